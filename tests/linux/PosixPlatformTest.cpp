@@ -233,4 +233,46 @@ TEST(PosixFiles, ProbeSeesFilesAndFolders)
     EXPECT_FALSE(platform.FileExists(dir.Path() + "/g"));
 }
 
+TEST(PosixFiles, ReadFileBytesReadsAtMostTheLimit)
+{
+    TempDir dir;
+    PosixPlatform platform = MakePlatform();
+    const std::string content("JAVA_VERSION=\"17\"\0tail", 22);
+    WriteText(dir.Path() + "/release", content);
+    std::string bytes;
+    ASSERT_TRUE(platform.ReadFileBytes(dir.Path() + "/release", 1 << 20, bytes));
+    EXPECT_EQ(bytes, content);
+    ASSERT_TRUE(platform.ReadFileBytes(dir.Path() + "/release", 5, bytes));
+    EXPECT_EQ(bytes, "JAVA_");
+    EXPECT_FALSE(platform.ReadFileBytes(dir.Path() + "/missing", 100, bytes));
+    EXPECT_FALSE(platform.ReadFileBytes(dir.Path(), 100, bytes));  // a folder
+}
+
+TEST(PosixFiles, AppendToFileCreatesAndAppends)
+{
+    TempDir dir;
+    PosixPlatform platform = MakePlatform();
+    const std::string path = dir.Path() + "/trace.txt";
+    EXPECT_TRUE(platform.AppendToFile(path, "one\n"));
+    EXPECT_TRUE(platform.AppendToFile(path, "two\n"));
+    EXPECT_EQ(ReadText(path), "one\ntwo\n");
+    EXPECT_FALSE(platform.AppendToFile(dir.Path() + "/missing/trace.txt", "x"));
+}
+
+TEST(PosixEnvironment, ReadsAndSetsTheProcessEnvironment)
+{
+    PosixPlatform platform = MakePlatform();
+    unsetenv("LAUNCHER_TEST_VALUE");
+    std::string value;
+    EXPECT_FALSE(platform.EnvironmentValue("LAUNCHER_TEST_VALUE", value));
+    ASSERT_TRUE(platform.SetEnvironmentValue("LAUNCHER_TEST_VALUE", ""));
+    ASSERT_TRUE(platform.EnvironmentValue("LAUNCHER_TEST_VALUE", value));
+    EXPECT_EQ(value, "");
+    ASSERT_TRUE(platform.SetEnvironmentValue("LAUNCHER_TEST_VALUE", "/opt/app"));
+    ASSERT_TRUE(platform.EnvironmentValue("LAUNCHER_TEST_VALUE", value));
+    EXPECT_EQ(value, "/opt/app");
+    EXPECT_STREQ(std::getenv("LAUNCHER_TEST_VALUE"), "/opt/app");
+    unsetenv("LAUNCHER_TEST_VALUE");
+}
+
 }  // namespace
