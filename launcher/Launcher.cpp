@@ -8,7 +8,7 @@
 #include "launcher/ErrorReport.h"
 #include "launcher/Messages.h"
 
-Launcher::Launcher(Platform& platform) : platform(platform) {}
+Launcher::Launcher(Platform& platform) : platform(platform), trace(platform) {}
 
 Launcher::~Launcher()
 {

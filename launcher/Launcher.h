@@ -7,6 +7,7 @@
 #include "jre/JavaVersion.h"
 #include "launcher/Platform.h"
 #include "launcher/StringList.h"
+#include "launcher/Trace.h"
 
 using CreateJavaVmFunction = jint(JNICALL*)(JavaVM**, void**, void*);
 using GetDefaultJavaVmInitArgsFunction = jint(JNICALL*)(void*);
@@ -29,6 +30,8 @@ public:
     int Run();
 
     Platform& platform;
+    // Off unless LAUNCHER_TRACE is set.
+    Trace trace;
 
     std::string jvmPath;
     JavaVM* javaVm = nullptr;
