@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "jre/ReleaseFile.h"
 #include "launcher/Messages.h"
 #include "launcher/posix/IniText.h"
 
@@ -232,27 +233,6 @@ bool PosixPlatform::EnvironmentValue(const std::string& name, std::string& value
 bool PosixPlatform::SetEnvironmentValue(const std::string& name, const std::string& value)
 {
     return setenv(name.c_str(), value.c_str(), 1) == 0;
-}
-
-bool ReleaseJavaVersion(const std::string& releaseText, std::string& version)
-{
-    std::istringstream lines(releaseText);
-    std::string line;
-    const std::string prefix = "JAVA_VERSION=";
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::string value = line.substr(prefix.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        if (value.empty())
-            return false;
-        version = value;
-        return true;
-    }
-    return false;
 }
 
 std::vector<PosixPlatform::Installed> PosixPlatform::ScanJvmRoot() const

@@ -58,6 +58,3 @@ private:
     std::string jvmRoot_;
     std::vector<Installed> installed_;  // as of the last InstalledJreNames
 };
-
-// The JAVA_VERSION of a runtime's "release" file text; false when absent.
-bool ReleaseJavaVersion(const std::string& releaseText, std::string& version);

@@ -154,28 +154,6 @@ TEST(PosixIni, WriteFailsWithoutTouchingAnything)
     EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir.Path() + "')\"").c_str()), 0);
 }
 
-TEST(PosixRuntimes, ReleaseFileVersion)
-{
-    const struct {
-        const char* text;
-        bool found;
-        const char* version;
-    } cases[] = {
-        {"IMPLEMENTOR=\"Debian\"\nJAVA_VERSION=\"17.0.15\"\n", true, "17.0.15"},
-        {"JAVA_VERSION=\"1.8.0_292\"\r\nOS_NAME=\"Linux\"\r\n", true, "1.8.0_292"},
-        {"JAVA_VERSION_DATE=\"2025-04-15\"\n", false, ""},
-        {"JAVA_VERSION=\"\"\n", false, ""},
-        {"", false, ""},
-    };
-    for (const auto& c : cases) {
-        std::string version;
-        EXPECT_EQ(ReleaseJavaVersion(c.text, version), c.found) << c.text;
-        if (c.found) {
-            EXPECT_EQ(version, c.version);
-        }
-    }
-}
-
 TEST(PosixRuntimes, InstalledRuntimesUnderTheRoot)
 {
     TempDir root;
