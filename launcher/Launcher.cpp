@@ -49,8 +49,10 @@ bool Launcher::LookUpJre()
         if (!EndsWithSeparator(folder, separator))
             folder += separator;
         jvmPath = FindJvmLibrary(platform, folder);
-        if (!jvmPath.empty())
+        if (!jvmPath.empty()) {
+            jreHome = folder;
             return true;
+        }
     }
 
     // Without a JRE beside the launcher this source yields nothing: probing
@@ -58,15 +60,19 @@ bool Launcher::LookUpJre()
     std::string localHome;
     if (FindLocalJre(*this, localHome) && !localHome.empty()) {
         jvmPath = FindJvmLibrary(platform, localHome);
-        if (!jvmPath.empty())
+        if (!jvmPath.empty()) {
+            jreHome = localHome;
             return true;
+        }
     }
 
     std::string registryHome;
     if (FindRegistryJre(*this, registryHome, jreVersion)) {
         jvmPath = FindJvmLibrary(platform, registryHome);
-        if (!jvmPath.empty())
+        if (!jvmPath.empty()) {
+            jreHome = registryHome;
             return true;
+        }
     }
     return false;
 }
@@ -80,6 +86,7 @@ bool Launcher::AskForJre()
     if (result.endCode != 1)
         return false;
     jvmPath = result.jvmPath;
+    jreHome = result.jreFolder;
     WriteJrePath(*this, result.jreFolder);
     return true;
 }

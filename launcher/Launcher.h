@@ -34,6 +34,8 @@ public:
     Trace trace;
 
     std::string jvmPath;
+    // The home of the runtime jvmPath lies in, ending with a separator.
+    std::string jreHome;
     JavaVM* javaVm = nullptr;
     JNIEnv* jniEnv = nullptr;
     std::string mainClass;

@@ -129,6 +129,7 @@ TEST_F(RunSequenceTest, AConfiguredFolderIsProbedFirstWhateverItsVersion)
         Launcher launcher(p);
         ASSERT_TRUE(launcher.Prepare());
         EXPECT_EQ(launcher.jvmPath, "C:\\Java\\jre\\bin\\server\\jvm.dll");
+        EXPECT_EQ(launcher.jreHome, "C:\\Java\\jre\\");
     }
 }
 
@@ -143,6 +144,7 @@ TEST_F(RunSequenceTest, TheLookupFallsThroughToTheJreBesideAndThenTheRegistry)
         Launcher launcher(platform);
         ASSERT_TRUE(launcher.Prepare());
         EXPECT_EQ(launcher.jvmPath, "C:\\App\\jre\\bin\\client\\jvm.dll");
+        EXPECT_EQ(launcher.jreHome, "C:\\App\\jre\\");
         EXPECT_EQ(launcher.jreVersion.count, 0);  // the registry was not searched
     }
     platform.files.erase("C:\\App\\jre\\bin\\client\\jvm.dll");
@@ -150,6 +152,7 @@ TEST_F(RunSequenceTest, TheLookupFallsThroughToTheJreBesideAndThenTheRegistry)
         Launcher launcher(platform);
         ASSERT_TRUE(launcher.Prepare());
         EXPECT_EQ(launcher.jvmPath, "C:\\Reg\\bin\\client\\jvm.dll");
+        EXPECT_EQ(launcher.jreHome, "C:\\Reg\\");
         EXPECT_EQ(Format(launcher.jreVersion), "1.6");
     }
     EXPECT_FALSE(HasEvent("write Java Runtime Environment/JRE Path=C:\\Gone"));
