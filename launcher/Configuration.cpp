@@ -59,12 +59,25 @@ void SetExecutableVariables(Launcher& launcher)
     platform.SetEnvironmentValue(kExeDirVariable, folder);
 }
 
+namespace {
+
+class EnvironmentLookup : public VariableLookup {
+public:
+    explicit EnvironmentLookup(Platform& platform) : platform_(platform) {}
+    bool Find(const std::string& name, std::string& value) const override
+    {
+        return platform_.EnvironmentValue(name, value);
+    }
+
+private:
+    Platform& platform_;
+};
+
+}  // namespace
+
 std::string ExpandConfigured(Launcher& launcher, const std::string& value)
 {
-    Platform& platform = launcher.platform;
-    return ExpandVariables(value, [&platform](const std::string& name, std::string& found) {
-        return platform.EnvironmentValue(name, found);
-    });
+    return ExpandVariables(value, EnvironmentLookup(launcher.platform));
 }
 
 bool OpenSplashScreen(Launcher& launcher)

@@ -13,7 +13,7 @@ std::string ExpandVariables(const std::string& text, const VariableLookup& looku
             break;
         const std::string name = text.substr(open + 1, close - open - 1);
         std::string value;
-        if (!name.empty() && name.find('=') == std::string::npos && lookup(name, value)) {
+        if (!name.empty() && name.find('=') == std::string::npos && lookup.Find(name, value)) {
             result.append(text, copied, open - copied);
             result += value;
             copied = close + 1;

@@ -1,9 +1,13 @@
 #pragma once
-#include <functional>
 #include <string>
 
-// Looks a variable up by name; false when it is not set.
-using VariableLookup = std::function<bool(const std::string& name, std::string& value)>;
+// Where the values of %NAME% references come from.
+class VariableLookup {
+public:
+    virtual ~VariableLookup() = default;
+    // False when the variable is not set.
+    virtual bool Find(const std::string& name, std::string& value) const = 0;
+};
 
 // Every %NAME% of text whose NAME is set is replaced by its value; every
 // other '%' is an ordinary character, so a name that is not set, a lone '%'

@@ -57,5 +57,8 @@ void __throw_runtime_error(const char*) { abort(); }
 void __throw_range_error(const char*) { abort(); }
 void __throw_overflow_error(const char*) { abort(); }
 void __throw_underflow_error(const char*) { abort(); }
+// Kept in an object file of its own (an empty std::function called), which
+// would bring the exception classes back just the same.
+void __throw_bad_function_call() { abort(); }
 
 }  // namespace std

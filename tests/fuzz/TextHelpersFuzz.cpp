@@ -20,6 +20,16 @@ void Check(bool condition)
         std::abort();
 }
 
+// Every name of even length is set, to a value with '%' in it.
+class PercentValues : public VariableLookup {
+public:
+    bool Find(const std::string& name, std::string& value) const override
+    {
+        value = "%" + name.substr(0, 3) + "%";
+        return name.size() % 2 == 0;
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -59,10 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Every name is set to a value with '%' in it: nothing is expanded twice,
     // and a text without '%' comes back as it was.
-    const std::string expanded = ExpandVariables(text, [](const std::string& name, std::string& value) {
-        value = "%" + name.substr(0, 3) + "%";
-        return name.size() % 2 == 0;
-    });
+    const std::string expanded = ExpandVariables(text, PercentValues());
     if (text.find('%') == std::string::npos)
         Check(expanded == text);
     return 0;

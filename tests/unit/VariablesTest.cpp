@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 #include "launcher/Variables.h"
 
@@ -13,22 +14,33 @@ struct ExpandCase {
 
 class ExpandVariablesTest : public ::testing::TestWithParam<ExpandCase> {};
 
+class MapLookup : public VariableLookup {
+public:
+    explicit MapLookup(std::map<std::string, std::string> variables) : variables_(std::move(variables)) {}
+    bool Find(const std::string& name, std::string& value) const override
+    {
+        ++lookups;
+        auto found = variables_.find(name);
+        if (found == variables_.end())
+            return false;
+        value = found->second;
+        return true;
+    }
+    mutable int lookups = 0;
+
+private:
+    std::map<std::string, std::string> variables_;
+};
+
 TEST_P(ExpandVariablesTest, ReplacesSetNamesOnly)
 {
-    const std::map<std::string, std::string> variables = {
+    const MapLookup lookup({
         {"EXEDIR", "C:\\Apps\\Viewer"},
         {"EXEFILE", "C:\\Apps\\Viewer\\viewer.exe"},
         {"EMPTY", ""},
         {"PERCENT", "100%EXEDIR%"},
         {"A B", "blank"},
-    };
-    const auto lookup = [&variables](const std::string& name, std::string& value) {
-        auto found = variables.find(name);
-        if (found == variables.end())
-            return false;
-        value = found->second;
-        return true;
-    };
+    });
     EXPECT_EQ(ExpandVariables(GetParam().text, lookup), GetParam().expanded) << GetParam().text;
 }
 
@@ -54,13 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ExpandVariablesTest, ::testing::Values(
 TEST(ExpandVariables, AVeryLongNameStaysAsWritten)
 {
     const std::string text = "%" + std::string(10000, 'N') + "%\\lib";
-    int lookups = 0;
-    const auto lookup = [&lookups](const std::string&, std::string&) {
-        ++lookups;
-        return false;
-    };
+    const MapLookup lookup({});
     EXPECT_EQ(ExpandVariables(text, lookup), text);
-    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(lookup.lookups, 1);
 }
 
 }  // namespace
