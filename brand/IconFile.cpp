@@ -56,6 +56,7 @@ std::vector<IconImage> ReadIconFile(const Bytes& file)
     const size_t count = view.U16(4);
     if (count == 0)
         throw Refusal("the icon file holds no image");
+    view.At(kHeaderSize, kFileEntrySize * count);
     std::vector<IconImage> images;
     for (size_t i = 0; i < count; ++i) {
         const size_t at = kHeaderSize + kFileEntrySize * i;
