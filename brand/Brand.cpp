@@ -33,6 +33,8 @@ Bytes BrandLauncher(const Bytes& executable, const Branding& branding)
     const PeImage image(executable);
     if (image.Directory(kCertificateTable).size != 0)
         throw Refusal("the executable is signed: brand it before signing it");
+    if (image.Directory(kResourceDirectory).size == 0)
+        throw Refusal("not a launcher executable (no resources)");
     std::vector<Resource> resources = ReadResources(image);
     CheckIsLauncher(resources);
 
