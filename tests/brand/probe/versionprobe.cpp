@@ -16,6 +16,7 @@
 // LoadImageA from the executable loaded as a data file and by
 // ExtractIconExA; "pixel" is the colour (rrggbb) at the middle of the icon.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
     HMODULE module = LoadLibraryExA(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     json += ",\"icons\":[";
     bool first = true;
-    for (int size : {16, 24, 32, 48, 64, 256}) {
+    for (int size : {16, 32, 48, 256}) {
         HICON icon = module ? static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(128), IMAGE_ICON, size, size, 0))
                             : nullptr;
         json += std::string(first ? "" : ",") + "{\"size\":" + std::to_string(size) +
