@@ -1,10 +1,14 @@
 #include "launcher/Chars.h"
 
+// Every scan ends at the string's end or at its first NUL, whichever comes
+// first: the system's character stepping stops at a NUL, and text from the
+// registry, from files or from the environment may hold one inside.
+
 std::string::size_type FindChar(const std::string& text, char c, std::string::size_type from)
 {
     const char* begin = text.c_str();
     const char* end = begin + text.size();
-    for (const char* p = begin; p < end; p = NextChar(p)) {
+    for (const char* p = begin; p < end && *p; p = NextChar(p)) {
         if (static_cast<std::string::size_type>(p - begin) >= from && *p == c)
             return static_cast<std::string::size_type>(p - begin);
     }
@@ -16,7 +20,7 @@ std::string::size_type FindLastChar(const std::string& text, char c)
     std::string::size_type found = std::string::npos;
     const char* begin = text.c_str();
     const char* end = begin + text.size();
-    for (const char* p = begin; p < end; p = NextChar(p)) {
+    for (const char* p = begin; p < end && *p; p = NextChar(p)) {
         if (*p == c)
             found = static_cast<std::string::size_type>(p - begin);
     }
@@ -32,7 +36,7 @@ std::string ReplaceChar(std::string text, char from, char to)
 {
     char* begin = &text[0];
     char* end = begin + text.size();
-    for (char* p = begin; p < end; p = const_cast<char*>(NextChar(p))) {
+    for (char* p = begin; p < end && *p; p = const_cast<char*>(NextChar(p))) {
         if (*p == from)
             *p = to;
     }

@@ -28,11 +28,11 @@ const char* SkipBlanks(const char* p)
 
 void SplitParameters(const std::string& text, StringList& list)
 {
-    if (text.empty())
-        return;
     // Works on the C string: an embedded NUL ends the text, as it would for
     // the system's own string functions.
     const char* p = text.c_str();
+    if (!*p)
+        return;
     for (;;) {
         if (*p == '"') {
             ++p;

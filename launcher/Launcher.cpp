@@ -8,7 +8,7 @@
 #include "launcher/ErrorReport.h"
 #include "launcher/Messages.h"
 
-Launcher::Launcher(Platform& platform) : platform(platform) {}
+Launcher::Launcher(Platform& platform) : platform(platform), trace(platform) {}
 
 Launcher::~Launcher()
 {
@@ -24,6 +24,7 @@ void CloseSplash(Launcher& launcher)
 bool Launcher::Prepare()
 {
     arguments = platform.ProgramArguments();
+    SetExecutableVariables(*this);
 
     const bool noSplash = FindInList(arguments, "-nosplash") >= 0 ||
                           FindInList(arguments, "/nosplash") >= 0;
@@ -49,8 +50,10 @@ bool Launcher::LookUpJre()
         if (!EndsWithSeparator(folder, separator))
             folder += separator;
         jvmPath = FindJvmLibrary(platform, folder);
-        if (!jvmPath.empty())
+        if (!jvmPath.empty()) {
+            jreHome = folder;
             return true;
+        }
     }
 
     // Without a JRE beside the launcher this source yields nothing: probing
@@ -58,15 +61,19 @@ bool Launcher::LookUpJre()
     std::string localHome;
     if (FindLocalJre(*this, localHome) && !localHome.empty()) {
         jvmPath = FindJvmLibrary(platform, localHome);
-        if (!jvmPath.empty())
+        if (!jvmPath.empty()) {
+            jreHome = localHome;
             return true;
+        }
     }
 
     std::string registryHome;
     if (FindRegistryJre(*this, registryHome, jreVersion)) {
         jvmPath = FindJvmLibrary(platform, registryHome);
-        if (!jvmPath.empty())
+        if (!jvmPath.empty()) {
+            jreHome = registryHome;
             return true;
+        }
     }
     return false;
 }
@@ -80,6 +87,7 @@ bool Launcher::AskForJre()
     if (result.endCode != 1)
         return false;
     jvmPath = result.jvmPath;
+    jreHome = result.jreFolder;
     WriteJrePath(*this, result.jreFolder);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "jre/JavaVersion.h"
 #include "launcher/Platform.h"
 #include "launcher/StringList.h"
+#include "launcher/Trace.h"
 
 using CreateJavaVmFunction = jint(JNICALL*)(JavaVM**, void**, void*);
 using GetDefaultJavaVmInitArgsFunction = jint(JNICALL*)(void*);
@@ -29,8 +30,12 @@ public:
     int Run();
 
     Platform& platform;
+    // Off unless LAUNCHER_TRACE is set.
+    Trace trace;
 
     std::string jvmPath;
+    // The home of the runtime jvmPath lies in, ending with a separator.
+    std::string jreHome;
     JavaVM* javaVm = nullptr;
     JNIEnv* jniEnv = nullptr;
     std::string mainClass;

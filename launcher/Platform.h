@@ -63,6 +63,20 @@ public:
 
     // True when a file or folder of that name exists.
     virtual bool FileExists(const std::string& path) = 0;
+    // The first bytes of a file, at most limit of them; false when it is
+    // no file that can be read (missing, a folder, no access).
+    virtual bool ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes) = 0;
+    // Appends text to a file, creating it when missing; false when that
+    // cannot be done.
+    virtual bool AppendToFile(const std::string& path, const std::string& text) = 0;
+    // Writes text to the process's standard error, if it has one.
+    virtual void WriteStandardError(const std::string& text) = 0;
+
+    // A variable of the process environment; false when it is not set.
+    virtual bool EnvironmentValue(const std::string& name, std::string& value) = 0;
+    // Sets a variable in the launcher's own environment, which the VM and
+    // the Java program see.
+    virtual bool SetEnvironmentValue(const std::string& name, const std::string& value) = 0;
 
     // The names of the installed JREs (the registry's version subkeys), in
     // the order the system lists them.

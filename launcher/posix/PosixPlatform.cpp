@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "jre/ReleaseFile.h"
 #include "launcher/Messages.h"
 #include "launcher/posix/IniText.h"
 
@@ -179,25 +180,59 @@ bool PosixPlatform::FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
-bool ReleaseJavaVersion(const std::string& releaseText, std::string& version)
+bool PosixPlatform::ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes)
 {
-    std::istringstream lines(releaseText);
-    std::string line;
-    const std::string prefix = "JAVA_VERSION=";
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::string value = line.substr(prefix.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        if (value.empty())
-            return false;
-        version = value;
-        return true;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    bytes.clear();
+    char buffer[4096];
+    while (ok && bytes.size() < limit) {
+        const ssize_t got = read(fd, buffer, std::min(sizeof(buffer), limit - bytes.size()));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+        } else if (got == 0) {
+            break;
+        } else {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
     }
-    return false;
+    close(fd);
+    return ok;
+}
+
+bool PosixPlatform::AppendToFile(const std::string& path, const std::string& text)
+{
+    // O_APPEND: every write lands at the end, also with several writers.
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = WriteAll(fd, text);
+    return close(fd) == 0 && ok;
+}
+
+void PosixPlatform::WriteStandardError(const std::string& text)
+{
+    std::fflush(stderr);  // after what the launcher's messages put there
+    WriteAll(STDERR_FILENO, text);
+}
+
+bool PosixPlatform::EnvironmentValue(const std::string& name, std::string& value)
+{
+    const char* found = std::getenv(name.c_str());
+    if (!found)
+        return false;
+    value = found;
+    return true;
+}
+
+bool PosixPlatform::SetEnvironmentValue(const std::string& name, const std::string& value)
+{
+    return setenv(name.c_str(), value.c_str(), 1) == 0;
 }
 
 std::vector<PosixPlatform::Installed> PosixPlatform::ScanJvmRoot() const

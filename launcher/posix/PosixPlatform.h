@@ -30,6 +30,11 @@ public:
     bool WriteProfileString(const std::string& section, const std::string& key,
                             const std::string& value, const std::string& iniPath) override;
     bool FileExists(const std::string& path) override;
+    bool ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes) override;
+    bool AppendToFile(const std::string& path, const std::string& text) override;
+    void WriteStandardError(const std::string& text) override;
+    bool EnvironmentValue(const std::string& name, std::string& value) override;
+    bool SetEnvironmentValue(const std::string& name, const std::string& value) override;
     StringList InstalledJreNames() override;
     bool InstalledJreHome(const std::string& name, std::string& home) override;
     StringList VmLibraryLocations() const override;
@@ -53,6 +58,3 @@ private:
     std::string jvmRoot_;
     std::vector<Installed> installed_;  // as of the last InstalledJreNames
 };
-
-// The JAVA_VERSION of a runtime's "release" file text; false when absent.
-bool ReleaseJavaVersion(const std::string& releaseText, std::string& version);

@@ -60,3 +60,9 @@ struct FindFileTraits {
     static void Close(HANDLE handle) { FindClose(handle); }
 };
 using UniqueFindHandle = UniqueHandle<HANDLE, FindFileTraits>;
+
+struct FileTraits {
+    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE handle) { CloseHandle(handle); }
+};
+using UniqueFile = UniqueHandle<HANDLE, FileTraits>;

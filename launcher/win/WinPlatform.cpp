@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "launcher/CommandLine.h"
@@ -105,6 +106,90 @@ bool WinPlatform::FileExists(const std::string& path)
     WIN32_FIND_DATAA data;
     UniqueFindHandle found(FindFirstFileA(path.c_str(), &data));
     return static_cast<bool>(found);
+}
+
+bool WinPlatform::ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes)
+{
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;  // a folder cannot be opened this way either
+    bytes.clear();
+    char buffer[4096];
+    while (bytes.size() < limit) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof(buffer), limit - bytes.size()));
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), buffer, wanted, &read, nullptr))
+            return false;
+        if (read == 0)
+            break;
+        bytes.append(buffer, read);
+    }
+    return true;
+}
+
+namespace {
+
+bool WriteWhole(HANDLE file, const std::string& text)
+{
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        DWORD written = 0;
+        if (!WriteFile(file, p, static_cast<DWORD>(left), &written, nullptr) || written == 0)
+            return false;
+        p += written;
+        left -= written;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WinPlatform::AppendToFile(const std::string& path, const std::string& text)
+{
+    // FILE_APPEND_DATA alone: every write lands at the end, also when
+    // another process appends to the same file.
+    UniqueFile file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && WriteWhole(file.Get(), text);
+}
+
+void WinPlatform::WriteStandardError(const std::string& text)
+{
+    // A GUI process has a standard error only when its starter handed one
+    // over (a redirection or a pipe); the handle is not ours to close.
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error && error != INVALID_HANDLE_VALUE)
+        WriteWhole(error, text);
+}
+
+bool WinPlatform::EnvironmentValue(const std::string& name, std::string& value)
+{
+    // The process environment itself, not the C runtime's copy of it:
+    // SetEnvironmentVariableA changes only the former.
+    std::vector<char> buffer(256);
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length =
+            GetEnvironmentVariableA(name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+                return false;
+            value.clear();  // set, but empty
+            return true;
+        }
+        if (length < buffer.size()) {
+            value.assign(buffer.data(), length);
+            return true;
+        }
+        buffer.resize(length);  // the size needed, its NUL included
+    }
+}
+
+bool WinPlatform::SetEnvironmentValue(const std::string& name, const std::string& value)
+{
+    return SetEnvironmentVariableA(name.c_str(), value.c_str()) != FALSE;
 }
 
 StringList WinPlatform::InstalledJreNames()

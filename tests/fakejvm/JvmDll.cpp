@@ -21,6 +21,11 @@
 //                           FakeJvm.h and README.md).
 //   FAKEJVM_MAIN_WAIT_FILE  while main runs, wait until this file exists
 //                           (at most 30 s); a Windows or a Unix path.
+//   FAKEJVM_ENV             names of environment variables, separated by
+//                           commas: at creation each is recorded as
+//                           "env NAME=value", or "env NAME unset", as the
+//                           process environment holds it then (what a Java
+//                           program's System.getenv would see).
 // Built without JNI_CreateJavaVM (FAKEJVM_NO_CREATE) or without
 // JNI_GetDefaultJavaVMInitArgs (FAKEJVM_NO_DEFAULTS) it is a library that
 // lacks one export; with FAKEJVM_NEEDS_RUNTIME it imports a function of
@@ -28,11 +33,13 @@
 
 #define _JNI_IMPLEMENTATION_
 #include <jni.h>
+
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FakeJvm.h"
 
@@ -92,6 +99,34 @@ void Configure()
     fakejvm::Reset(settings);
 }
 
+[[maybe_unused]] void RecordEnvironment()
+{
+    const char* names = std::getenv("FAKEJVM_ENV");
+    if (!names)
+        return;
+    const std::string list = names;
+    std::string::size_type start = 0;
+    while (start <= list.size()) {
+        std::string::size_type comma = list.find(',', start);
+        if (comma == std::string::npos)
+            comma = list.size();
+        const std::string name = list.substr(start, comma - start);
+        start = comma + 1;
+        if (name.empty())
+            continue;
+        // The process environment itself: the C runtime's copy is made at
+        // start-up and misses what the launcher set since.
+        std::vector<char> value(32768);
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(),
+                                                     static_cast<DWORD>(value.size()));
+        if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+            AppendToRecord("env " + name + " unset");
+        else
+            AppendToRecord("env " + name + "=" + std::string(value.data(), length));
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -107,6 +142,7 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args)
     // The code page the launcher's strings (and a real VM's default
     // charset) are in: the manifest can make it UTF-8.
     AppendToRecord("acp " + std::to_string(GetACP()));
+    RecordEnvironment();
     return fakejvm::CreateJavaVM(vm, env, args);
 }
 #endif

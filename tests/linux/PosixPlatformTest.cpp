@@ -154,28 +154,6 @@ TEST(PosixIni, WriteFailsWithoutTouchingAnything)
     EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir.Path() + "')\"").c_str()), 0);
 }
 
-TEST(PosixRuntimes, ReleaseFileVersion)
-{
-    const struct {
-        const char* text;
-        bool found;
-        const char* version;
-    } cases[] = {
-        {"IMPLEMENTOR=\"Debian\"\nJAVA_VERSION=\"17.0.15\"\n", true, "17.0.15"},
-        {"JAVA_VERSION=\"1.8.0_292\"\r\nOS_NAME=\"Linux\"\r\n", true, "1.8.0_292"},
-        {"JAVA_VERSION_DATE=\"2025-04-15\"\n", false, ""},
-        {"JAVA_VERSION=\"\"\n", false, ""},
-        {"", false, ""},
-    };
-    for (const auto& c : cases) {
-        std::string version;
-        EXPECT_EQ(ReleaseJavaVersion(c.text, version), c.found) << c.text;
-        if (c.found) {
-            EXPECT_EQ(version, c.version);
-        }
-    }
-}
-
 TEST(PosixRuntimes, InstalledRuntimesUnderTheRoot)
 {
     TempDir root;
@@ -231,6 +209,48 @@ TEST(PosixFiles, ProbeSeesFilesAndFolders)
     EXPECT_TRUE(platform.FileExists(dir.Path() + "/f"));
     EXPECT_TRUE(platform.FileExists(dir.Path()));
     EXPECT_FALSE(platform.FileExists(dir.Path() + "/g"));
+}
+
+TEST(PosixFiles, ReadFileBytesReadsAtMostTheLimit)
+{
+    TempDir dir;
+    PosixPlatform platform = MakePlatform();
+    const std::string content("JAVA_VERSION=\"17\"\0tail", 22);
+    WriteText(dir.Path() + "/release", content);
+    std::string bytes;
+    ASSERT_TRUE(platform.ReadFileBytes(dir.Path() + "/release", 1 << 20, bytes));
+    EXPECT_EQ(bytes, content);
+    ASSERT_TRUE(platform.ReadFileBytes(dir.Path() + "/release", 5, bytes));
+    EXPECT_EQ(bytes, "JAVA_");
+    EXPECT_FALSE(platform.ReadFileBytes(dir.Path() + "/missing", 100, bytes));
+    EXPECT_FALSE(platform.ReadFileBytes(dir.Path(), 100, bytes));  // a folder
+}
+
+TEST(PosixFiles, AppendToFileCreatesAndAppends)
+{
+    TempDir dir;
+    PosixPlatform platform = MakePlatform();
+    const std::string path = dir.Path() + "/trace.txt";
+    EXPECT_TRUE(platform.AppendToFile(path, "one\n"));
+    EXPECT_TRUE(platform.AppendToFile(path, "two\n"));
+    EXPECT_EQ(ReadText(path), "one\ntwo\n");
+    EXPECT_FALSE(platform.AppendToFile(dir.Path() + "/missing/trace.txt", "x"));
+}
+
+TEST(PosixEnvironment, ReadsAndSetsTheProcessEnvironment)
+{
+    PosixPlatform platform = MakePlatform();
+    unsetenv("LAUNCHER_TEST_VALUE");
+    std::string value;
+    EXPECT_FALSE(platform.EnvironmentValue("LAUNCHER_TEST_VALUE", value));
+    ASSERT_TRUE(platform.SetEnvironmentValue("LAUNCHER_TEST_VALUE", ""));
+    ASSERT_TRUE(platform.EnvironmentValue("LAUNCHER_TEST_VALUE", value));
+    EXPECT_EQ(value, "");
+    ASSERT_TRUE(platform.SetEnvironmentValue("LAUNCHER_TEST_VALUE", "/opt/app"));
+    ASSERT_TRUE(platform.EnvironmentValue("LAUNCHER_TEST_VALUE", value));
+    EXPECT_EQ(value, "/opt/app");
+    EXPECT_STREQ(std::getenv("LAUNCHER_TEST_VALUE"), "/opt/app");
+    unsetenv("LAUNCHER_TEST_VALUE");
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ public:
     // INI files: path -> section -> key -> value (exact names).
     std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> ini;
     std::set<std::string> files;
+    // Files with contents (they exist too), and the environment.
+    std::map<std::string, std::string> fileContents;
+    std::map<std::string, std::string> environment;
     // Installed JREs in listing order, and their homes (absent: unreadable).
     StringList jreNames;
     std::map<std::string, std::string> jreHomes;
@@ -65,6 +68,8 @@ public:
     bool openedSplashShadow = false;
     std::string dialogMessage;
     int dialogShown = 0;
+    std::map<std::string, std::string> appendedFiles;  // path -> everything appended
+    std::string standardError;
 
     void SetIni(const std::string& section, const std::string& key, const std::string& value)
     {
@@ -125,7 +130,34 @@ public:
     bool FileExists(const std::string& path) override
     {
         probes.push_back(path);
-        return files.count(path) != 0;
+        return files.count(path) != 0 || fileContents.count(path) != 0;
+    }
+    bool ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes) override
+    {
+        auto found = fileContents.find(path);
+        if (found == fileContents.end())
+            return false;
+        bytes = found->second.substr(0, limit);
+        return true;
+    }
+    bool AppendToFile(const std::string& path, const std::string& text) override
+    {
+        appendedFiles[path] += text;
+        return true;
+    }
+    void WriteStandardError(const std::string& text) override { standardError += text; }
+    bool EnvironmentValue(const std::string& name, std::string& value) override
+    {
+        auto found = environment.find(name);
+        if (found == environment.end())
+            return false;
+        value = found->second;
+        return true;
+    }
+    bool SetEnvironmentValue(const std::string& name, const std::string& value) override
+    {
+        environment[name] = value;
+        return true;
     }
     StringList InstalledJreNames() override { return jreNames; }
     bool InstalledJreHome(const std::string& name, std::string& home) override

@@ -1,0 +1,13 @@
+#pragma once
+#include <functional>
+#include <string>
+
+// Looks a variable up by name; false when it is not set.
+using VariableLookup = std::function<bool(const std::string& name, std::string& value)>;
+
+// Every %NAME% of text whose NAME is set is replaced by its value; every
+// other '%' is an ordinary character, so a name that is not set, a lone '%'
+// and "%%" stay as written. A name is not empty and holds no '='. Values are
+// inserted as they are: a '%' inside one is not expanded again. A text
+// without '%' comes back unchanged.
+std::string ExpandVariables(const std::string& text, const VariableLookup& lookup);
