@@ -44,7 +44,7 @@ VersionBlock ReadBlock(const ByteView& view, size_t offset, int depth)
     else if (valueBytes > end - at) {
         if (block.type != 1)
             view.Fail();
-        valueBytes = end - at;
+        valueBytes = (end - at) & ~size_t(1);
     }
     block.value = view.Copy(std::min(at, end), valueBytes);
     at = AlignUp(at + valueBytes, 4);
