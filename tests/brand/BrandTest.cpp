@@ -41,12 +41,7 @@ Bytes WithResources(const Bytes& file, Edit edit)
 
 std::string Refusing(const Bytes& file, const Branding& branding = Branding())
 {
-    try {
-        BrandLauncher(file, branding);
-    } catch (const Refusal& refusal) {
-        return refusal.what();
-    }
-    return "branded";
+    return RefusalOf([&] { BrandLauncher(file, branding); });
 }
 
 }  // namespace
@@ -127,7 +122,7 @@ TEST(Brand, RefusesWhatIsNotALauncher)
     Branding versionOnly;
     versionOnly.version.strings = {{u"ProductName", u"x"}};
     EXPECT_EQ(Refusing(without(kTypeVersion, 1), versionOnly), "the executable has no version resource");
-    EXPECT_EQ(Refusing(without(kTypeVersion, 1)), "branded");
+    EXPECT_EQ(Refusing(without(kTypeVersion, 1)), "accepted");
 }
 
 TEST(Brand, RefusesASignedExecutable)

@@ -34,6 +34,31 @@ inline Bytes ReadFile(const std::string& path)
     return bytes;
 }
 
+// A copy of bytes with a little-endian value written at offset.
+inline Bytes Patched(Bytes bytes, size_t offset, uint32_t value)
+{
+    PutU32(bytes, offset, value);
+    return bytes;
+}
+
+inline Bytes Patched16(Bytes bytes, size_t offset, uint16_t value)
+{
+    PutU16(bytes, offset, value);
+    return bytes;
+}
+
+// The text that call refuses with, or "accepted".
+template <typename Call>
+std::string RefusalOf(Call call)
+{
+    try {
+        call();
+    } catch (const Refusal& refusal) {
+        return refusal.what();
+    }
+    return "accepted";
+}
+
 inline std::vector<Resource> ResourcesOf(const Bytes& file)
 {
     return ReadResources(PeImage(file));

@@ -1,7 +1,10 @@
 // The tool's command line.
 #include <gtest/gtest.h>
 
+#include "BrandTestSupport.h"
 #include "brand/CommandLine.h"
+
+using namespace brandtest;
 
 TEST(CommandLine, VersionNumbers)
 {
@@ -32,13 +35,8 @@ TEST(CommandLine, VersionNumbers)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         if (!c.valid) {
-            try {
-                ParseVersionNumbers(c.text, "--file-version");
-                FAIL() << "accepted";
-            } catch (const Refusal& refusal) {
-                EXPECT_EQ(std::string(refusal.what()),
-                          std::string("--file-version: \"") + c.text + "\" is not four numbers from 0 to 65535 (A.B.C.D)");
-            }
+            EXPECT_EQ(RefusalOf([&] { ParseVersionNumbers(c.text, "--file-version"); }),
+                      std::string("--file-version: \"") + c.text + "\" is not four numbers from 0 to 65535 (A.B.C.D)");
             continue;
         }
         const VersionNumbers version = ParseVersionNumbers(c.text, "--file-version");
@@ -96,11 +94,6 @@ TEST(CommandLine, Refusals)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        try {
-            ParseCommandLine(c.arguments);
-            FAIL() << "accepted";
-        } catch (const Refusal& refusal) {
-            EXPECT_STREQ(refusal.what(), c.message);
-        }
+        EXPECT_EQ(RefusalOf([&] { ParseCommandLine(c.arguments); }), c.message);
     }
 }

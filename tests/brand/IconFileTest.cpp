@@ -42,16 +42,8 @@ TEST(IconFile, RefusesDamagedFiles)
     const Bytes good = IcoFile({{16, 16, 1, 32, BitmapImage(16, 0)}, {32, 32, 1, 32, BitmapImage(32, 0)}});
     const Bytes png = PngImage(256, 8, 6);
     const Bytes pngWithoutHeader(png.begin(), png.begin() + 12);
-    const auto patched = [&](size_t offset, uint32_t value) {
-        Bytes copy = good;
-        PutU32(copy, offset, value);
-        return copy;
-    };
-    const auto patched16 = [&](size_t offset, uint16_t value) {
-        Bytes copy = good;
-        PutU16(copy, offset, value);
-        return copy;
-    };
+    const auto patched = [&](size_t offset, uint32_t value) { return Patched(good, offset, value); };
+    const auto patched16 = [&](size_t offset, uint16_t value) { return Patched16(good, offset, value); };
     const struct {
         const char* name;
         Bytes file;
@@ -77,12 +69,7 @@ TEST(IconFile, RefusesDamagedFiles)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            ReadIconFile(c.file);
-            FAIL() << "read";
-        } catch (const Refusal& refusal) {
-            EXPECT_STREQ(refusal.what(), c.message);
-        }
+        EXPECT_EQ(RefusalOf([&] { ReadIconFile(c.file); }), c.message);
     }
 }
 

@@ -64,11 +64,7 @@ TEST(PeImage, RefusesWhatIsNotACompletePeImage)
     const size_t peOffset = image.FileHeaderOffset() - 4;
     const Section& last = image.Sections().back();
     const auto truncated = [&](size_t size) { return Bytes(launcher.begin(), launcher.begin() + size); };
-    const auto patched = [&](size_t offset, uint32_t value) {
-        Bytes copy = launcher;
-        PutU32(copy, offset, value);
-        return copy;
-    };
+    const auto patched = [&](size_t offset, uint32_t value) { return Patched(launcher, offset, value); };
     const struct {
         const char* name;
         Bytes file;
@@ -94,12 +90,7 @@ TEST(PeImage, RefusesWhatIsNotACompletePeImage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            PeImage read(c.file);
-            FAIL() << "read";
-        } catch (const Refusal& refusal) {
-            EXPECT_STREQ(refusal.what(), c.message);
-        }
+        EXPECT_EQ(RefusalOf([&] { PeImage read(c.file); }), c.message);
     }
 }
 
@@ -172,7 +163,7 @@ TEST(PeImage, RefusesLayoutsItCannotRewrite)
     const auto patched = [&](std::initializer_list<std::pair<size_t, uint32_t>> changes) {
         Bytes copy = launcher;
         for (const auto& [offset, value] : changes)
-            PutU32(copy, offset, value);
+            copy = Patched(copy, offset, value);
         return copy;
     };
     const size_t certificates = image.DirectoryOffset(kCertificateTable);
@@ -201,11 +192,6 @@ TEST(PeImage, RefusesLayoutsItCannotRewrite)
     const Bytes written = WriteResources(ResourcesOf(launcher), rsrc.virtualAddress);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            ReplaceResourceSection(PeImage(c.file), written);
-            FAIL() << "rewritten";
-        } catch (const Refusal& refusal) {
-            EXPECT_STREQ(refusal.what(), c.message);
-        }
+        EXPECT_EQ(RefusalOf([&] { ReplaceResourceSection(PeImage(c.file), written); }), c.message);
     }
 }

@@ -104,11 +104,7 @@ TEST(Resources, RefusesDamagedTrees)
     const size_t nameTable = root + (view.U32(typeTable + 20) & 0x7fffffff);
     const size_t dataEntry = root + view.U32(nameTable + 20);
 
-    const auto patched = [&](size_t offset, uint32_t value) {
-        Bytes copy = launcher;
-        PutU32(copy, offset, value);
-        return copy;
-    };
+    const auto patched = [&](size_t offset, uint32_t value) { return Patched(launcher, offset, value); };
     const struct {
         const char* name;
         Bytes file;

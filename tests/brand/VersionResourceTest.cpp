@@ -99,13 +99,8 @@ TEST(VersionResource, LongStringsFitUpToTheBlockLimit)
     ApplyVersionChanges(four, {std::nullopt, std::nullopt,
                                {{u"Comments", long10k}, {u"CompanyName", long10k},
                                 {u"ProductName", long10k}, {u"FileDescription", long10k}}});
-    try {
-        WriteVersionResource(four);
-        FAIL() << "written";
-    } catch (const Refusal& refusal) {
-        EXPECT_STREQ(refusal.what(),
-                     "the version strings are too long: the version resource would exceed 65535 bytes");
-    }
+    EXPECT_EQ(RefusalOf([&] { WriteVersionResource(four); }),
+              "the version strings are too long: the version resource would exceed 65535 bytes");
 }
 
 TEST(VersionResource, MakesAStringTableWhereThereIsNone)
@@ -122,11 +117,7 @@ TEST(VersionResource, MakesAStringTableWhereThereIsNone)
 TEST(VersionResource, RefusesDamagedResources)
 {
     const Bytes good = WriteVersionResource(LauncherVersion());
-    const auto patched16 = [&](size_t offset, uint16_t value) {
-        Bytes copy = good;
-        PutU16(copy, offset, value);
-        return copy;
-    };
+    const auto patched16 = [&](size_t offset, uint16_t value) { return Patched16(good, offset, value); };
     // Blocks nested deeper than any version resource has them.
     VersionBlock deep = LauncherVersion();
     VersionBlock* leaf = &deep;
