@@ -10,12 +10,6 @@
 
 namespace {
 
-struct FileTraits {
-    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE handle) { CloseHandle(handle); }
-};
-using UniqueFile = UniqueHandle<HANDLE, FileTraits>;
-
 struct LocalTraits {
     static LPWSTR* Invalid() { return nullptr; }
     static void Close(LPWSTR* memory) { LocalFree(memory); }
