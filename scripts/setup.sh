@@ -10,6 +10,7 @@ need=(cmake ninja-build g++ make
       xvfb xdotool imagemagick
       openjdk-17-jdk-headless googletest
       clang-14 libclang-rt-14-dev
+      osslsigncode openssl
       locales file binutils python3 hyperfine time)
 
 missing=()

@@ -31,8 +31,9 @@ class VmFailures(LauncherTestCase):
         app, _ = self.app_with_jre()
         result = self.run_app(app)
         self.assertEqual(result.exit_code, 0)
-        self.assertEqual(result.record.lines[:2],
-                         ["create version=0x00010002 ignoreUnrecognized=0 nOptions=1",
+        self.assertEqual(result.record.lines[:3],
+                         ["acp 1252",
+                          "create version=0x00010002 ignoreUnrecognized=0 nOptions=1",
                           "option -Djava.class.path=app.jar"])
         self.assertEqual(result.record.events("main"), ["com/example/App"])
         self.assertEqual(result.record.args, [])

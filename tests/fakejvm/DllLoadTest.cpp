@@ -154,6 +154,7 @@ TEST_F(DllLoad, ARunThroughTheDllIsRecorded)
     _putenv("FAKEJVM_FAIL=");
     EXPECT_TRUE(platform.messages.empty());
     EXPECT_EQ(ReadAll(record),
+              "acp " + std::to_string(GetACP()) + "\n"
               "create version=0x00010002 ignoreUnrecognized=0 nOptions=2\n"
               "option -Djava.class.path=viewer.jar\n"
               "option -Dtitle=A B\n"

@@ -13,7 +13,9 @@
 //                           "destroy", then "leaks <n>" and "unreleased <n>";
 //                           "misuse <what>" marks a call against the JNI rules
 //                           and "defaults" a call of
-//                           JNI_GetDefaultJavaVMInitArgs. A Windows path
+//                           JNI_GetDefaultJavaVMInitArgs; "acp <n>" first of
+//                           all, the process's ANSI code page (GetACP) when
+//                           JNI_CreateJavaVM is called. A Windows path
 //                           (Z:\tmp\r.txt) or a Unix one (/tmp/r.txt).
 //   FAKEJVM_FAIL            one failure step, "step" or "step:N" (see
 //                           FakeJvm.h and README.md).
@@ -137,6 +139,9 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args)
         return JNI_ERR;
 #endif
     Configure();
+    // The code page the launcher's strings (and a real VM's default
+    // charset) are in: the manifest can make it UTF-8.
+    AppendToRecord("acp " + std::to_string(GetACP()));
     RecordEnvironment();
     return fakejvm::CreateJavaVM(vm, env, args);
 }

@@ -1,0 +1,171 @@
+// Manifest edits: only the bytes they must change.
+#include <gtest/gtest.h>
+
+#include "BrandTestSupport.h"
+#include "brand/Manifest.h"
+
+using namespace brandtest;
+
+namespace {
+
+std::string ManifestOf(const std::string& path)
+{
+    const std::vector<Resource> resources = ResourcesOf(ReadFile(path));
+    return Text(FindResource(resources, kTypeManifest, 1)->data);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+const char* const kCodePage =
+    "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>";
+
+}  // namespace
+
+TEST(Manifest, AddsWhatTheLauncherManifestLacks)
+{
+    const std::string manifest = ManifestOf(LauncherFixtures()[0]);
+    ASSERT_EQ(manifest.find("trustInfo"), std::string::npos);
+    EXPECT_EQ(SetExecutionLevel(manifest, "highestAvailable"),
+              Replaced(manifest, "</assembly>",
+                       "  <trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n"
+                       "    <security>\n"
+                       "      <requestedPrivileges>\n"
+                       "        <requestedExecutionLevel level=\"highestAvailable\" uiAccess=\"false\"/>\n"
+                       "      </requestedPrivileges>\n"
+                       "    </security>\n"
+                       "  </trustInfo>\n"
+                       "</assembly>"));
+    EXPECT_EQ(SetUtf8CodePage(manifest),
+              Replaced(manifest, "</assembly>",
+                       "  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n"
+                       "    <windowsSettings>\n"
+                       "      " + std::string(kCodePage) + "\n"
+                       "    </windowsSettings>\n"
+                       "  </application>\n"
+                       "</assembly>"));
+}
+
+TEST(Manifest, ChangesTheExtendedManifestInPlace)
+{
+    const std::string manifest = ManifestOf(LauncherFixtures()[2]);
+    EXPECT_EQ(SetExecutionLevel(manifest, "requireAdministrator"),
+              Replaced(manifest, "level=\"asInvoker\"", "level=\"requireAdministrator\""));
+    // Inside the windowsSettings of the asm.v3 application, not the
+    // compatibility section's application.
+    EXPECT_EQ(SetUtf8CodePage(manifest),
+              Replaced(manifest, "    </windowsSettings>",
+                       "      " + std::string(kCodePage) + "\n    </windowsSettings>"));
+}
+
+TEST(Manifest, EditsTwiceAsOnce)
+{
+    for (const std::string& path : {LauncherFixtures()[0], LauncherFixtures()[2]}) {
+        SCOPED_TRACE(path);
+        const std::string manifest = ManifestOf(path);
+        const std::string once = SetUtf8CodePage(SetExecutionLevel(manifest, "asInvoker"));
+        EXPECT_EQ(SetUtf8CodePage(SetExecutionLevel(once, "asInvoker")), once);
+        EXPECT_EQ(SetExecutionLevel(SetExecutionLevel(manifest, "requireAdministrator"), "asInvoker"),
+                  SetExecutionLevel(manifest, "asInvoker"));
+    }
+}
+
+TEST(Manifest, OtherShapes)
+{
+    const std::string head = "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">";
+    const struct {
+        const char* name;
+        std::string manifest;
+        bool utf8;  // else the execution level "requireAdministrator"
+        std::string expected;
+    } cases[] = {
+        {"an empty windowsSettings",
+         head + "\n  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n    <windowsSettings/>\n  </application>\n</assembly>",
+         true,
+         head + "\n  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n    <windowsSettings>\n      " +
+             kCodePage + "\n    </windowsSettings>\n  </application>\n</assembly>"},
+        {"prefixed elements",
+         head + "<asmv3:application xmlns:asmv3=\"urn:schemas-microsoft-com:asm.v3\"><asmv3:windowsSettings>"
+                "</asmv3:windowsSettings></asmv3:application></assembly>",
+         true,
+         head + "<asmv3:application xmlns:asmv3=\"urn:schemas-microsoft-com:asm.v3\"><asmv3:windowsSettings>\n  " +
+             kCodePage + "\n</asmv3:windowsSettings></asmv3:application></assembly>"},
+        {"a prefixed trustInfo gets prefixed children",
+         head + "<v3:trustInfo xmlns:v3=\"urn:schemas-microsoft-com:asm.v3\"></v3:trustInfo></assembly>", false,
+         head + "<v3:trustInfo xmlns:v3=\"urn:schemas-microsoft-com:asm.v3\">\n  <v3:security>\n    "
+                "<v3:requestedPrivileges>\n      <v3:requestedExecutionLevel level=\"requireAdministrator\" "
+                "uiAccess=\"false\"/>\n    </v3:requestedPrivileges>\n  </v3:security>\n</v3:trustInfo></assembly>"},
+        {"another code page", head + "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>" +
+                                  "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">"
+                                  "Legacy</activeCodePage></windowsSettings></application></assembly>",
+         true,
+         head + "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>" + kCodePage +
+             "</windowsSettings></application></assembly>"},
+        {"an empty code page", head + "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>" +
+                                   "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\"/>"
+                                   "</windowsSettings></application></assembly>",
+         true,
+         head + "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>" + kCodePage +
+             "</windowsSettings></application></assembly>"},
+        {"a level without its attribute",
+         head + "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v2\"><security><requestedPrivileges>"
+                "<requestedExecutionLevel uiAccess='false'/></requestedPrivileges></security></trustInfo></assembly>",
+         false,
+         head + "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v2\"><security><requestedPrivileges>"
+                "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess='false'/></requestedPrivileges>"
+                "</security></trustInfo></assembly>"},
+        {"line ends kept", "<?xml version=\"1.0\"?>\r\n" + head + "\r\n  <description>x</description>\r\n</assembly>\r\n",
+         true,
+         "<?xml version=\"1.0\"?>\r\n" + head + "\r\n  <description>x</description>\r\n"
+             "  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\r\n    <windowsSettings>\r\n      " +
+             kCodePage + "\r\n    </windowsSettings>\r\n  </application>\r\n</assembly>\r\n"},
+        {"comments and CDATA are not elements",
+         head + "<!-- <application xmlns=\"urn:schemas-microsoft-com:asm.v3\"> --><![CDATA[<windowsSettings>]]></assembly>",
+         true,
+         head + "<!-- <application xmlns=\"urn:schemas-microsoft-com:asm.v3\"> --><![CDATA[<windowsSettings>]]>\n"
+                "  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n    <windowsSettings>\n      " +
+             kCodePage + "\n    </windowsSettings>\n  </application>\n</assembly>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.utf8 ? SetUtf8CodePage(c.manifest) : SetExecutionLevel(c.manifest, "requireAdministrator"),
+                  c.expected);
+    }
+}
+
+TEST(Manifest, RefusesWhatIsNotAnAssemblyManifest)
+{
+    const char* const cases[] = {
+        "",
+        "plain text",
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\">",
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\"><a></b></assembly>",
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" x=1></assembly>",
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" x=\"1\" x=\"2\"></assembly>",
+        "<!DOCTYPE assembly><assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\"></assembly>",
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\"></assembly><assembly/>",
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\"><!-- unclosed</assembly>",
+        "<html></html>",
+        "<assembly></assembly>",
+    };
+    for (const char* manifest : cases) {
+        SCOPED_TRACE(manifest);
+        EXPECT_THROW(SetUtf8CodePage(manifest), Refusal);
+        EXPECT_THROW(SetExecutionLevel(manifest, "asInvoker"), Refusal);
+        EXPECT_THROW(AssemblyName(manifest), Refusal);
+    }
+}
+
+TEST(Manifest, AssemblyName)
+{
+    EXPECT_EQ(AssemblyName(ManifestOf(LauncherFixtures()[0])), "Microsoft.Windows.BravelleJavaClassLoader");
+    EXPECT_EQ(AssemblyName("<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\"><dependency><assemblyIdentity "
+                           "name=\"Other\"/></dependency></assembly>"),
+              "");
+}
