@@ -14,12 +14,12 @@
 namespace brandtest {
 
 // The stand-in launchers: 32-bit and 64-bit with the launcher's manifest,
-// and 32-bit with the manifest that also has trustInfo, compatibility and
-// windowsSettings.
+// and 32-bit with a minimal manifest (identity, description and the common
+// controls only: no trustInfo, no windowsSettings).
 inline std::vector<std::string> LauncherFixtures()
 {
     return {BRAND_FIXTURE_DIR "/launcher32.exe", BRAND_FIXTURE_DIR "/launcher64.exe",
-            BRAND_FIXTURE_DIR "/extended32.exe"};
+            BRAND_FIXTURE_DIR "/minimal32.exe"};
 }
 
 inline Bytes ReadFile(const std::string& path)

@@ -28,9 +28,9 @@ const char* const kCodePage =
 
 }  // namespace
 
-TEST(Manifest, AddsWhatTheLauncherManifestLacks)
+TEST(Manifest, AddsWhatAMinimalManifestLacks)
 {
-    const std::string manifest = ManifestOf(LauncherFixtures()[0]);
+    const std::string manifest = ManifestOf(LauncherFixtures()[2]);
     ASSERT_EQ(manifest.find("trustInfo"), std::string::npos);
     EXPECT_EQ(SetExecutionLevel(manifest, "highestAvailable"),
               Replaced(manifest, "</assembly>",
@@ -52,9 +52,9 @@ TEST(Manifest, AddsWhatTheLauncherManifestLacks)
                        "</assembly>"));
 }
 
-TEST(Manifest, ChangesTheExtendedManifestInPlace)
+TEST(Manifest, ChangesTheLauncherManifestInPlace)
 {
-    const std::string manifest = ManifestOf(LauncherFixtures()[2]);
+    const std::string manifest = ManifestOf(LauncherFixtures()[0]);
     EXPECT_EQ(SetExecutionLevel(manifest, "requireAdministrator"),
               Replaced(manifest, "level=\"asInvoker\"", "level=\"requireAdministrator\""));
     // Inside the windowsSettings of the asm.v3 application, not the
