@@ -43,15 +43,29 @@ std::string ReadIniString(Platform& platform, const std::string& iniPath,
     }
 }
 
+namespace {
+
+// One value of the run's configuration, with what was read in the trace.
+std::string ReadConfigurationValue(Launcher& launcher, const std::string& iniPath,
+                                   const char* section, const char* key)
+{
+    const std::string value = ReadIniString(launcher.platform, iniPath, section, key);
+    launcher.trace.Line(std::string("config: [") + section + "] " + key + "=" + value);
+    return value;
+}
+
+}  // namespace
+
 bool OpenSplashScreen(Launcher& launcher)
 {
     std::string iniPath;
     if (!GetIniPath(launcher, iniPath))
         return false;
     Platform& platform = launcher.platform;
-    const std::string image = ReadIniString(platform, iniPath, Ini::kDisplay, Ini::kSplashScreen);
+    const std::string image =
+        ReadConfigurationValue(launcher, iniPath, Ini::kDisplay, Ini::kSplashScreen);
     const std::string shadow =
-        ReadIniString(platform, iniPath, Ini::kDisplay, Ini::kSplashScreenShadow);
+        ReadConfigurationValue(launcher, iniPath, Ini::kDisplay, Ini::kSplashScreenShadow);
     if (!image.empty()) {
         launcher.splash = platform.OpenSplash(image, shadow == "true");
         launcher.messageOwner = launcher.splash ? launcher.splash->Window() : nullptr;
@@ -67,29 +81,30 @@ bool ReadConfiguration(Launcher& launcher)
     Platform& platform = launcher.platform;
 
     const std::string classPath =
-        ReadIniString(platform, iniPath, Ini::kClassPathSection, Ini::kClassPath);
+        ReadConfigurationValue(launcher, iniPath, Ini::kClassPathSection, Ini::kClassPath);
     if (classPath.empty()) {
         ReportError(platform, Messages::kNoClassPath, launcher.messageOwner);
         return false;
     }
     launcher.vmOptions.push_back("-Djava.class.path=" + classPath);
-    SplitParameters(ReadIniString(platform, iniPath, Ini::kJre, Ini::kVmParameters),
+    SplitParameters(ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kVmParameters),
                     launcher.vmOptions);
 
-    launcher.mainClass = ReadIniString(platform, iniPath, Ini::kJre, Ini::kMainClass);
+    launcher.mainClass = ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kMainClass);
     if (launcher.mainClass.empty()) {
         ReportError(platform, Messages::kNoMainClass, launcher.messageOwner);
         return false;
     }
     launcher.mainClass = ReplaceChar(launcher.mainClass, '.', '/');
 
-    launcher.minVersion =
-        BoundFromText(ReadIniString(platform, iniPath, Ini::kJre, Ini::kMinimumVersion), false);
-    launcher.maxVersion =
-        BoundFromText(ReadIniString(platform, iniPath, Ini::kJre, Ini::kMaximumVersion), true);
-    SplitAtSeparator(launcher.preferredVersions,
-                     ReadIniString(platform, iniPath, Ini::kJre, Ini::kPreferredVersions), ";");
-    launcher.jrePath = ReadIniString(platform, iniPath, Ini::kJre, Ini::kJrePath);
+    launcher.minVersion = BoundFromText(
+        ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kMinimumVersion), false);
+    launcher.maxVersion = BoundFromText(
+        ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kMaximumVersion), true);
+    SplitAtSeparator(
+        launcher.preferredVersions,
+        ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kPreferredVersions), ";");
+    launcher.jrePath = ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kJrePath);
     return true;
 }
 
@@ -113,4 +128,6 @@ void WriteJrePath(Launcher& launcher, const std::string& folder)
     if (!GetIniPath(launcher, iniPath))
         return;
     launcher.platform.WriteProfileString(Ini::kJre, Ini::kJrePath, folder, iniPath);
+    launcher.trace.Line(std::string("config: wrote [") + Ini::kJre + "] " + Ini::kJrePath + "=" +
+                        folder);
 }
