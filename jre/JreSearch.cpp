@@ -76,23 +76,6 @@ void SortCandidates(CandidateList& candidates)
 
 namespace {
 
-// The chosen candidate, in the sorted list; null when there is none.
-const JreCandidate* Choose(const Launcher& launcher, CandidateList& candidates)
-{
-    if (candidates.empty())
-        return nullptr;
-    SortCandidates(candidates);
-    for (const std::string& preferred : launcher.preferredVersions) {
-        JavaVersion pattern;
-        pattern.Parse(preferred, 0);
-        for (const JreCandidate& candidate : candidates) {
-            if (Matches(candidate.version, pattern))
-                return &candidate;
-        }
-    }
-    return &candidates.front();
-}
-
 std::string Joined(const StringList& items, const char* separator)
 {
     std::string text;
@@ -132,22 +115,27 @@ void TraceVerdicts(Launcher& launcher, const std::vector<RuntimeVerdict>& verdic
 
 }  // namespace
 
-bool ChooseJre(const Launcher& launcher, CandidateList& candidates, JavaVersion& version,
-               std::string& home)
+const JreCandidate* ChooseJre(const Launcher& launcher, CandidateList& candidates)
 {
-    const JreCandidate* chosen = Choose(launcher, candidates);
-    if (!chosen)
-        return false;
-    version = chosen->version;
-    home = chosen->home;
-    return true;
+    if (candidates.empty())
+        return nullptr;
+    SortCandidates(candidates);
+    for (const std::string& preferred : launcher.preferredVersions) {
+        JavaVersion pattern;
+        pattern.Parse(preferred, 0);
+        for (const JreCandidate& candidate : candidates) {
+            if (Matches(candidate.version, pattern))
+                return &candidate;
+        }
+    }
+    return &candidates.front();
 }
 
 bool FindRegistryJre(Launcher& launcher, std::string& home, JavaVersion& version)
 {
     std::vector<RuntimeVerdict> verdicts;
     CandidateList candidates = GatherCandidates(launcher, verdicts);
-    const JreCandidate* chosen = Choose(launcher, candidates);
+    const JreCandidate* chosen = ChooseJre(launcher, candidates);
     TraceVerdicts(launcher, verdicts, chosen);
     if (!chosen)
         return false;

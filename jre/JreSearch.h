@@ -52,10 +52,10 @@ bool FindLocalJre(Launcher& launcher, std::string& home);
 // Newest first; equal versions keep their order.
 void SortCandidates(CandidateList& candidates);
 
-// The first preferred version that matches a candidate decides; without a
-// match the newest candidate wins.
-bool ChooseJre(const Launcher& launcher, CandidateList& candidates, JavaVersion& version,
-               std::string& home);
+// Sorts the candidates and chooses one: the first preferred version that
+// matches a candidate decides; without a match the newest candidate wins.
+// Null when there is no candidate.
+const JreCandidate* ChooseJre(const Launcher& launcher, CandidateList& candidates);
 
 // The installed JREs within the configured range, preferred versions first:
 // every registration the platform lists, then JAVA_HOME.

@@ -31,9 +31,12 @@ bool Platform::SameFolder(const std::string& a, const std::string& b)
 
 bool Platform::IsAbsolutePath(const std::string& path) const
 {
+    // Windows takes '/' for a separator too: C:/Java and //server/share.
+    auto separator = [](char c) { return c == '\\' || c == '/'; };
     const bool drive = path.size() >= 3 &&
                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-                       path[1] == ':' && path[2] == '\\';
-    const bool unc = path.size() >= 3 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\';
+                       path[1] == ':' && separator(path[2]);
+    const bool unc = path.size() >= 3 && separator(path[0]) && separator(path[1]) &&
+                     !separator(path[2]);
     return drive || unc;
 }

@@ -114,7 +114,8 @@ public:
     // one trailing separator ignored.
     virtual bool SameFolder(const std::string& a, const std::string& b);
     // True for a path that means the same folder whatever the current
-    // directory and drive: by default "X:\..." or "\\server\...".
+    // directory and drive: by default "X:\..." or "\\server\...", with '/'
+    // as well as '\'.
     virtual bool IsAbsolutePath(const std::string& path) const;
 
     // Lets the VM library find the runtime libraries of its JRE.

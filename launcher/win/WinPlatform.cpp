@@ -239,10 +239,11 @@ std::wstring Wide(const std::string& text)
 bool WinPlatform::SameFolder(const std::string& a, const std::string& b)
 {
     // As the file system compares names: case-insensitive, ordinal (no
-    // linguistic equivalences), one trailing backslash ignored.
+    // linguistic equivalences), '/' for '\\', one trailing separator ignored.
     auto trimmed = [](const std::string& path) {
-        return path.size() > 1 && EndsWithSeparator(path, '\\') ? path.substr(0, path.size() - 1)
-                                                                  : path;
+        const std::string text = ReplaceChar(path, '/', '\\');
+        return text.size() > 1 && EndsWithSeparator(text, '\\') ? text.substr(0, text.size() - 1)
+                                                                  : text;
     };
     const std::wstring wideA = Wide(trimmed(a));
     const std::wstring wideB = Wide(trimmed(b));

@@ -289,6 +289,10 @@ TEST(FindRegistryJre, HomesThatAreNoFoldersToSearch)
         seen.push_back(v.verdict);
     EXPECT_EQ(seen, (std::vector<std::string>{"empty home", "not an absolute path", "no home",
                                               "not an absolute path"}));
+    for (const char* absolute : {"C:\\Java", "c:/Java", "\\\\server\\share", "//server/share"})
+        EXPECT_TRUE(platform.IsAbsolutePath(absolute)) << absolute;
+    for (const char* relative : {"Java", "C:", "C:Java", "\\Java", "\\\\\\x", ":\\x"})
+        EXPECT_FALSE(platform.IsAbsolutePath(relative)) << relative;
 }
 
 TEST(FindRegistryJre, JavaHomeComesLastAndCountsLikeAnyRegistration)

@@ -11,6 +11,7 @@
 #include "TempFolder.h"
 #include "jre/InstalledRuntimes.h"
 #include "jre/JreSearch.h"
+#include "launcher/Chars.h"
 #include "launcher/Configuration.h"
 #include "launcher/Launcher.h"
 #include "launcher/win/Registry.h"
@@ -331,6 +332,8 @@ TEST_F(WinRegistryTest, OneHomeUnderSeveralKeysIsOneRuntime)
     SetValues(HKEY_LOCAL_MACHINE, "Software\\Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI",
               {{"Path", REG_SZ, Sz(home)}});
     EXPECT_TRUE(platform.SameFolder(folder.Path() + "TEMURIN\\JDK-17", home));
+    EXPECT_TRUE(platform.SameFolder(ReplaceChar(home, '\\', '/'), home));
+    EXPECT_FALSE(platform.SameFolder(folder.Path() + "Temurin\\jdk-1", home));
     Launcher launcher(platform);
     std::vector<RuntimeVerdict> verdicts;
     const CandidateList candidates = GatherCandidates(launcher, verdicts);
