@@ -56,7 +56,7 @@ void Launcher::TraceStart()
     if (platform.ConfigurationPath(modulePath, iniPath))
         trace.Line("config: file " + iniPath);
     else
-        trace.Line("config: no configuration file name for it");
+        trace.Line("config: file: none can be formed from this path");
 }
 
 // Tries the configured folder, the JRE beside the launcher and the installed

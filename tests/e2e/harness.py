@@ -187,9 +187,6 @@ class Session:
             for name, value in values:
                 lines.append('"%s"=%s' % (name, reg_data(value)))
             lines.append("")
-        self._import(lines, work_dir)
-
-    def _import(self, lines, work_dir):
         path = os.path.join(work_dir, "seed.reg")
         with open(path, "wb") as f:
             f.write("\r\n".join(lines).encode("cp1252") + b"\r\n")
@@ -198,15 +195,13 @@ class Session:
             raise HarnessError("reg import failed: %r %r" % (out, err))
 
     def clear_registry(self):
-        """Removes every runtime registration the tests may have written."""
-        os.makedirs(self.work_root, exist_ok=True)
-        work = tempfile.mkdtemp(prefix="clear-", dir=self.work_root)
-        try:
-            self._import(["REGEDIT4", ""] + ["[-%s\\%s]" % (root, key)
-                                             for root in ("HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER")
-                                             for key in RUNTIME_KEYS], work)
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
+        """Removes every runtime registration the tests may have written, in
+        the build's view: uidriver is built for the build's machine. (Wine's
+        "reg import /reg:64" passes over the deletions of a .reg file.)"""
+        keys = [root + "\\" + key for root in ("HKLM", "HKCU") for key in RUNTIME_KEYS]
+        status, answer = self.driver("regdelete", *keys)
+        if status != 0:
+            raise HarnessError("regdelete failed: %r" % answer)
 
     def registry_is_clear(self):
         status, _, _ = self.wine(["reg", "query", "HKLM\\Software\\JavaSoft", self.reg_view])
