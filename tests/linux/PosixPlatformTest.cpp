@@ -236,9 +236,10 @@ TEST(PosixRuntimes, OneFolderThroughItsLinks)
     const std::string jdk = dir.Path() + "/java-17-openjdk-amd64";
     mkdir(jdk.c_str(), 0755);
     mkdir((dir.Path() + "/other").c_str(), 0755);
-    ASSERT_EQ(symlink("java-17-openjdk-amd64", (dir.Path() + "/java-1.17.0-openjdk-amd64").c_str()), 0);
+    const std::string alias = dir.Path() + "/java-1.17.0-openjdk-amd64";
+    ASSERT_EQ(symlink("java-17-openjdk-amd64", alias.c_str()), 0);
     PosixPlatform platform = MakePlatform();
-    EXPECT_TRUE(platform.SameFolder(jdk + "/", dir.Path() + "/java-1.17.0-openjdk-amd64/"));
+    EXPECT_TRUE(platform.SameFolder(jdk + "/", alias + "/"));
     EXPECT_TRUE(platform.SameFolder(jdk, jdk + "/"));
     EXPECT_FALSE(platform.SameFolder(jdk + "/", dir.Path() + "/other/"));
     EXPECT_TRUE(platform.SameFolder("/missing/a/", "/missing/a"));
@@ -254,8 +255,8 @@ TEST(PosixRuntimes, MachineOfRealLibraries)
 {
     PosixPlatform platform = MakePlatform();
     const char* jdk = std::getenv("JDK_HOME");
-    const std::string libjvm =
-        std::string(jdk && *jdk ? jdk : "/usr/lib/jvm/java-17-openjdk-amd64") + "/lib/server/libjvm.so";
+    const std::string home = jdk && *jdk ? jdk : "/usr/lib/jvm/java-17-openjdk-amd64";
+    const std::string libjvm = home + "/lib/server/libjvm.so";
     std::string head;
     ASSERT_TRUE(platform.ReadFileBytes(libjvm, kExecutableHeadSize, head)) << libjvm;
     const ExecutableMachine own = ReadExecutableMachine(head);

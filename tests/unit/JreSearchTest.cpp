@@ -167,7 +167,8 @@ protected:
         // The classic key's 1.8 lost its files; its JDK twin has its VM in jre\.
         platform.AddInstalled("1.8.0_392", "C:\\Java\\jre1.8.0_392");
         platform.AddInstalled("17", "C:\\Java\\jdk-17", "HKLM\\Software\\JavaSoft\\JDK\\17");
-        platform.AddInstalled("17.0.9", "C:\\Java\\jdk-17\\", "HKLM\\Software\\JavaSoft\\JDK\\17.0.9");
+        platform.AddInstalled("17.0.9", "C:\\Java\\jdk-17\\",
+                              "HKLM\\Software\\JavaSoft\\JDK\\17.0.9");
         AddLibrary(platform, "C:\\Java\\jdk-17", "bin\\server\\jvm.dll");
         platform.AddInstalled("1.8.0_392", "C:\\Java\\jdk1.8.0_392",
                               "HKLM\\Software\\JavaSoft\\Java Development Kit\\1.8.0_392");

@@ -83,7 +83,8 @@ protected:
     }
 
     // A JRE home with a VM library, registered under version.
-    std::string AddJre(const std::string& version, const std::string& library = "bin\\client\\jvm.dll")
+    std::string AddJre(const std::string& version,
+                       const std::string& library = "bin\\client\\jvm.dll")
     {
         const std::string home = folder.Path() + "jre-" + version;
         folder.Write("jre-" + version + "\\" + library);
@@ -154,7 +155,8 @@ TEST_F(WinRegistryTest, EveryLayoutInTheFixedOrder)
 {
     const HKEY hklm = HKEY_LOCAL_MACHINE;
     SetValues(HKEY_CURRENT_USER, "Software\\Eclipse Adoptium\\JDK\\17.0.10.7\\hotspot\\MSI",
-              {{"Path", REG_SZ, Sz("C:\\Users\\u\\AppData\\Local\\Programs\\Eclipse Adoptium\\jdk-17\\")}});
+              {{"Path", REG_SZ,
+                Sz("C:\\Users\\u\\AppData\\Local\\Programs\\Eclipse Adoptium\\jdk-17\\")}});
     SetValues(hklm, "Software\\BellSoft\\Liberica\\jdk-8",
               {{"InstallationPath", REG_SZ, Sz("C:\\Program Files\\BellSoft\\LibericaJDK-8\\")}});
     SetValues(hklm, "Software\\Azul Systems\\Zulu\\zulu-17",
@@ -167,7 +169,8 @@ TEST_F(WinRegistryTest, EveryLayoutInTheFixedOrder)
     SetValues(hklm, "Software\\AdoptOpenJDK\\JRE\\11.0.11.9\\hotspot\\MSI",
               {{"Path", REG_SZ, Sz("C:\\Program Files\\AdoptOpenJDK\\jre-11.0.11.9-hotspot\\")}});
     SetValues(hklm, "Software\\Eclipse Foundation\\JDK\\11.0.12.7\\hotspot\\MSI",
-              {{"Path", REG_SZ, Sz("C:\\Program Files\\Eclipse Foundation\\jdk-11.0.12.7-hotspot\\")}});
+              {{"Path", REG_SZ,
+                Sz("C:\\Program Files\\Eclipse Foundation\\jdk-11.0.12.7-hotspot\\")}});
     // The installer's feature flags sit beside "Path"; "JavaHome" is one of them.
     SetValues(hklm, "Software\\Eclipse Adoptium\\JDK\\21.0.2.13\\hotspot\\MSI",
               {{"Path", REG_SZ, Sz("C:\\Program Files\\Eclipse Adoptium\\jdk-21.0.2.13-hotspot\\")},
@@ -186,13 +189,14 @@ TEST_F(WinRegistryTest, EveryLayoutInTheFixedOrder)
     std::vector<std::string> listed;
     for (const InstalledRuntime& r : platform.InstalledRuntimes()) {
         EXPECT_TRUE(r.hasHome) << r.source;
-        listed.push_back(r.source + " | " + r.name + " | " + (r.nameIsVersion ? "version" : "named") +
-                         " | " + r.home);
+        listed.push_back(r.source + " | " + r.name + " | " +
+                         (r.nameIsVersion ? "version" : "named") + " | " + r.home);
     }
     EXPECT_EQ(listed, (std::vector<std::string>{
         "HKLM\\Software\\JavaSoft\\Java Runtime Environment\\1.8 | 1.8 | version | "
         "C:\\Program Files\\Java\\jre1.8.0_392",
-        "HKLM\\Software\\JavaSoft\\JRE\\9.0.4 | 9.0.4 | version | C:\\Program Files\\Java\\jre-9.0.4",
+        "HKLM\\Software\\JavaSoft\\JRE\\9.0.4 | 9.0.4 | version | "
+        "C:\\Program Files\\Java\\jre-9.0.4",
         "HKLM\\Software\\JavaSoft\\JDK\\21 | 21 | version | C:\\Program Files\\Java\\jdk-21",
         "HKLM\\Software\\JavaSoft\\Java Development Kit\\1.8.0_392 | 1.8.0_392 | version | "
         "C:\\Program Files\\Java\\jdk1.8.0_392",
@@ -206,7 +210,8 @@ TEST_F(WinRegistryTest, EveryLayoutInTheFixedOrder)
         "C:\\Program Files\\Semeru\\jdk-17.0.10.7-openj9\\",
         "HKLM\\Software\\Microsoft\\JDK\\17.0.10.7\\hotspot\\MSI | 17.0.10.7 | version | "
         "C:\\Program Files\\Microsoft\\jdk-17.0.10.7-hotspot\\",
-        "HKLM\\Software\\Azul Systems\\Zulu\\zulu-17 | zulu-17 | named | C:\\Program Files\\Zulu\\zulu-17\\",
+        "HKLM\\Software\\Azul Systems\\Zulu\\zulu-17 | zulu-17 | named | "
+        "C:\\Program Files\\Zulu\\zulu-17\\",
         "HKLM\\Software\\BellSoft\\Liberica\\jdk-8 | jdk-8 | named | "
         "C:\\Program Files\\BellSoft\\LibericaJDK-8\\",
         "HKCU\\Software\\Eclipse Adoptium\\JDK\\17.0.10.7\\hotspot\\MSI | 17.0.10.7 | version | "
