@@ -2,19 +2,41 @@
 
 #include <algorithm>
 
+#include "jre/InstalledRuntimes.h"
 #include "launcher/Chars.h"
 #include "launcher/Configuration.h"
 #include "launcher/Launcher.h"
 #include "launcher/Platform.h"
 
-std::string FindJvmLibrary(Platform& platform, const std::string& home)
+JvmLibraryProbe ProbeJvmLibrary(Platform& platform, const std::string& home)
 {
+    JvmLibraryProbe probe;
+    const ExecutableMachine own = platform.LibraryMachine();
     for (const std::string& location : platform.VmLibraryLocations()) {
         const std::string path = home + location;
-        if (platform.FileExists(path))
-            return path;
+        if (!platform.FileExists(path))
+            continue;
+        // A library the process cannot load (error 193 on Windows) is passed
+        // over for the next location; a file that is no executable at all is
+        // taken, so that loading it reports what is wrong.
+        std::string head;
+        if (own.format != ExecutableMachine::kUnknown &&
+            platform.ReadFileBytes(path, kExecutableHeadSize, head)) {
+            const ExecutableMachine machine = ReadExecutableMachine(head);
+            if (IsOtherMachine(machine, own)) {
+                probe.foreign.push_back({path, machine});
+                continue;
+            }
+        }
+        probe.path = path;
+        return probe;
     }
-    return std::string();
+    return probe;
+}
+
+std::string FindJvmLibrary(Platform& platform, const std::string& home)
+{
+    return ProbeJvmLibrary(platform, home).path;
 }
 
 bool HasJavaDll(Platform& platform, const std::string& folder)
@@ -44,23 +66,6 @@ bool FindLocalJre(Launcher& launcher, std::string& home)
     return true;
 }
 
-bool ReadJavaHome(Platform& platform, const std::string& name, std::string& home)
-{
-    std::string value;
-    if (!platform.InstalledJreHome(name, value))
-        return false;
-    // An empty home would make the probe look in the current drive's root
-    // or the current directory: it is no JRE.
-    if (value.empty())
-        return false;
-    if (!EndsWithSeparator(value, platform.PathSeparator()))
-        value += platform.PathSeparator();
-    if (FindJvmLibrary(platform, value).empty())
-        return false;
-    home = value;
-    return true;
-}
-
 void SortCandidates(CandidateList& candidates)
 {
     std::stable_sort(candidates.begin(), candidates.end(),
@@ -69,42 +74,72 @@ void SortCandidates(CandidateList& candidates)
                      });
 }
 
-bool ChooseJre(const Launcher& launcher, CandidateList& candidates, JavaVersion& version,
-               std::string& home)
+namespace {
+
+std::string Joined(const StringList& items, const char* separator)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i ? separator : "") + items[i];
+    return text;
+}
+
+void TraceVerdicts(Launcher& launcher, const std::vector<RuntimeVerdict>& verdicts,
+                   const JreCandidate* chosen)
+{
+    Trace& trace = launcher.trace;
+    if (!trace.Enabled())
+        return;
+    trace.Line("source: installed runtimes (" +
+               VersionRequirementText(launcher.minVersion, launcher.maxVersion) +
+               ", preferred \"" + Joined(launcher.preferredVersions, ";") + "\")");
+    for (const RuntimeVerdict& v : verdicts) {
+        std::string line = "runtime: " + v.source + ": ";
+        if (!v.versionOrigin.empty())
+            line += "home " + v.home + ", version " + Format(v.version) + " (" + v.versionOrigin +
+                    "): ";
+        else if (!v.home.empty())
+            line += "home " + v.home + ": ";
+        if (v.candidate)
+            line += chosen && chosen->source == v.source ? "chosen" : "not chosen";
+        else
+            line += v.verdict;
+        trace.Line(line);
+    }
+    if (chosen)
+        trace.Line("source: installed runtimes: chose version " + Format(chosen->version) +
+                   " of " + chosen->source);
+    else
+        trace.Line("source: installed runtimes: none");
+}
+
+}  // namespace
+
+const JreCandidate* ChooseJre(const Launcher& launcher, CandidateList& candidates)
 {
     if (candidates.empty())
-        return false;
+        return nullptr;
     SortCandidates(candidates);
     for (const std::string& preferred : launcher.preferredVersions) {
         JavaVersion pattern;
         pattern.Parse(preferred, 0);
         for (const JreCandidate& candidate : candidates) {
-            if (Matches(candidate.version, pattern)) {
-                version = candidate.version;
-                home = candidate.home;
-                return true;
-            }
+            if (Matches(candidate.version, pattern))
+                return &candidate;
         }
     }
-    version = candidates.front().version;
-    home = candidates.front().home;
-    return true;
+    return &candidates.front();
 }
 
 bool FindRegistryJre(Launcher& launcher, std::string& home, JavaVersion& version)
 {
-    Platform& platform = launcher.platform;
-    CandidateList candidates;
-    for (const std::string& name : platform.InstalledJreNames()) {
-        JreCandidate candidate;
-        candidate.version.Parse(name, 0);
-        if (Compare(candidate.version, launcher.maxVersion) > 0 && !IsUnbounded(launcher.maxVersion))
-            continue;
-        if (Compare(candidate.version, launcher.minVersion) < 0)
-            continue;
-        if (!ReadJavaHome(platform, name, candidate.home))
-            continue;
-        candidates.push_back(candidate);
-    }
-    return ChooseJre(launcher, candidates, version, home);
+    std::vector<RuntimeVerdict> verdicts;
+    CandidateList candidates = GatherCandidates(launcher, verdicts);
+    const JreCandidate* chosen = ChooseJre(launcher, candidates);
+    TraceVerdicts(launcher, verdicts, chosen);
+    if (!chosen)
+        return false;
+    version = chosen->version;
+    home = chosen->home;
+    return true;
 }

@@ -2,18 +2,40 @@
 #include <string>
 #include <vector>
 
+#include "jre/ExecutableHeader.h"
 #include "jre/JavaVersion.h"
+#include "launcher/StringList.h"
 
 class Launcher;
 class Platform;
 
-// One installed JRE that the registry lists within the version range.
+// One installed JRE within the version range, with a VM library.
 struct JreCandidate {
     JavaVersion version;
     std::string home;  // ends with a separator
+    // Where it was registered first (for the trace).
+    std::string source;
 };
 
 using CandidateList = std::vector<JreCandidate>;
+
+// A VM library that exists but was built for another machine than the
+// launcher's own, so it cannot be loaded.
+struct ForeignLibrary {
+    std::string path;
+    ExecutableMachine machine;
+};
+
+// What the VM-library probe of a home found: the library to load (empty
+// when none), and the libraries passed over on the way for their machine.
+struct JvmLibraryProbe {
+    std::string path;
+    std::vector<ForeignLibrary> foreign;
+};
+
+// Tries the VM-library locations under a home (which ends with a separator)
+// in order; the first that exists and is not of another machine wins.
+JvmLibraryProbe ProbeJvmLibrary(Platform& platform, const std::string& home);
 
 // The full path of the VM library under a JRE home (which ends with a
 // separator), or empty when there is none.
@@ -27,17 +49,14 @@ bool HasJavaDll(Platform& platform, const std::string& folder);
 // launcher's own path cannot be had.
 bool FindLocalJre(Launcher& launcher, std::string& home);
 
-// The home of one installed JRE, with a separator appended, when it holds
-// a VM library.
-bool ReadJavaHome(Platform& platform, const std::string& name, std::string& home);
-
 // Newest first; equal versions keep their order.
 void SortCandidates(CandidateList& candidates);
 
-// The first preferred version that matches a candidate decides; without a
-// match the newest candidate wins.
-bool ChooseJre(const Launcher& launcher, CandidateList& candidates, JavaVersion& version,
-               std::string& home);
+// Sorts the candidates and chooses one: the first preferred version that
+// matches a candidate decides; without a match the newest candidate wins.
+// Null when there is no candidate.
+const JreCandidate* ChooseJre(const Launcher& launcher, CandidateList& candidates);
 
-// The installed JREs within the configured range, preferred versions first.
+// The installed JREs within the configured range, preferred versions first:
+// every registration the platform lists, then JAVA_HOME.
 bool FindRegistryJre(Launcher& launcher, std::string& home, JavaVersion& version);

@@ -59,6 +59,7 @@ bool CreateVm(Launcher& launcher)
     std::vector<JavaVMOption> options;
     options.reserve(launcher.vmOptions.size());
     for (const std::string& option : launcher.vmOptions) {
+        launcher.trace.Line("vm: option " + option);
         JavaVMOption item;
         item.optionString = const_cast<char*>(option.c_str());
         item.extraInfo = nullptr;

@@ -44,6 +44,19 @@ std::string ReadIniString(Platform& platform, const std::string& iniPath,
     }
 }
 
+namespace {
+
+// One value of the run's configuration, with what was read in the trace.
+std::string ReadConfigurationValue(Launcher& launcher, const std::string& iniPath,
+                                   const char* section, const char* key)
+{
+    const std::string value = ReadIniString(launcher.platform, iniPath, section, key);
+    launcher.trace.Line(std::string("config: [") + section + "] " + key + "=" + value);
+    return value;
+}
+
+}  // namespace
+
 void SetExecutableVariables(Launcher& launcher)
 {
     // Quietly: a missing module path is reported where the configuration
@@ -77,7 +90,10 @@ private:
 
 std::string ExpandConfigured(Launcher& launcher, const std::string& value)
 {
-    return ExpandVariables(value, EnvironmentLookup(launcher.platform));
+    const std::string expanded = ExpandVariables(value, EnvironmentLookup(launcher.platform));
+    if (expanded != value)
+        launcher.trace.Line("config: " + value + " means " + expanded);
+    return expanded;
 }
 
 bool OpenSplashScreen(Launcher& launcher)
@@ -86,9 +102,10 @@ bool OpenSplashScreen(Launcher& launcher)
     if (!GetIniPath(launcher, iniPath))
         return false;
     Platform& platform = launcher.platform;
-    const std::string image = ReadIniString(platform, iniPath, Ini::kDisplay, Ini::kSplashScreen);
+    const std::string image =
+        ReadConfigurationValue(launcher, iniPath, Ini::kDisplay, Ini::kSplashScreen);
     const std::string shadow =
-        ReadIniString(platform, iniPath, Ini::kDisplay, Ini::kSplashScreenShadow);
+        ReadConfigurationValue(launcher, iniPath, Ini::kDisplay, Ini::kSplashScreenShadow);
     if (!image.empty()) {
         launcher.splash = platform.OpenSplash(ExpandConfigured(launcher, image), shadow == "true");
         launcher.messageOwner = launcher.splash ? launcher.splash->Window() : nullptr;
@@ -104,7 +121,7 @@ bool ReadConfiguration(Launcher& launcher)
     Platform& platform = launcher.platform;
 
     const std::string classPath =
-        ReadIniString(platform, iniPath, Ini::kClassPathSection, Ini::kClassPath);
+        ReadConfigurationValue(launcher, iniPath, Ini::kClassPathSection, Ini::kClassPath);
     if (classPath.empty()) {
         ReportError(platform, Messages::kNoClassPath, launcher.messageOwner);
         return false;
@@ -112,25 +129,27 @@ bool ReadConfiguration(Launcher& launcher)
     launcher.vmOptions.push_back("-Djava.class.path=" + ExpandConfigured(launcher, classPath));
     // Expanded after the split: a folder with blanks stays one option.
     StringList parameters;
-    SplitParameters(ReadIniString(platform, iniPath, Ini::kJre, Ini::kVmParameters), parameters);
+    SplitParameters(ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kVmParameters),
+                    parameters);
     for (const std::string& parameter : parameters)
         launcher.vmOptions.push_back(ExpandConfigured(launcher, parameter));
 
-    launcher.mainClass = ReadIniString(platform, iniPath, Ini::kJre, Ini::kMainClass);
+    launcher.mainClass = ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kMainClass);
     if (launcher.mainClass.empty()) {
         ReportError(platform, Messages::kNoMainClass, launcher.messageOwner);
         return false;
     }
     launcher.mainClass = ReplaceChar(launcher.mainClass, '.', '/');
 
-    launcher.minVersion =
-        BoundFromText(ReadIniString(platform, iniPath, Ini::kJre, Ini::kMinimumVersion), false);
-    launcher.maxVersion =
-        BoundFromText(ReadIniString(platform, iniPath, Ini::kJre, Ini::kMaximumVersion), true);
-    SplitAtSeparator(launcher.preferredVersions,
-                     ReadIniString(platform, iniPath, Ini::kJre, Ini::kPreferredVersions), ";");
-    launcher.jrePath =
-        ExpandConfigured(launcher, ReadIniString(platform, iniPath, Ini::kJre, Ini::kJrePath));
+    launcher.minVersion = BoundFromText(
+        ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kMinimumVersion), false);
+    launcher.maxVersion = BoundFromText(
+        ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kMaximumVersion), true);
+    SplitAtSeparator(
+        launcher.preferredVersions,
+        ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kPreferredVersions), ";");
+    launcher.jrePath = ExpandConfigured(
+        launcher, ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kJrePath));
     return true;
 }
 
@@ -154,4 +173,6 @@ void WriteJrePath(Launcher& launcher, const std::string& folder)
     if (!GetIniPath(launcher, iniPath))
         return;
     launcher.platform.WriteProfileString(Ini::kJre, Ini::kJrePath, folder, iniPath);
+    launcher.trace.Line(std::string("config: wrote [") + Ini::kJre + "] " + Ini::kJrePath + "=" +
+                        folder);
 }

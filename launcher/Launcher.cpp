@@ -23,6 +23,7 @@ void CloseSplash(Launcher& launcher)
 
 bool Launcher::Prepare()
 {
+    TraceStart();
     arguments = platform.ProgramArguments();
     SetExecutableVariables(*this);
 
@@ -39,17 +40,39 @@ bool Launcher::Prepare()
     return AskForJre();
 }
 
+// The executable and its configuration file, as the run will use them.
+// Read without the messages their failures show: the run shows those.
+void Launcher::TraceStart()
+{
+    if (!trace.Enabled())
+        return;
+    std::string modulePath;
+    long error = 0;
+    if (!platform.ModulePath(modulePath, error)) {
+        trace.Line("config: executable unknown (error " + std::to_string(error) + ")");
+        return;
+    }
+    trace.Line("config: executable " + modulePath);
+    std::string iniPath;
+    if (platform.ConfigurationPath(modulePath, iniPath))
+        trace.Line("config: file " + iniPath);
+    else
+        trace.Line("config: file: none can be formed from this path");
+}
+
 // Tries the configured folder, the JRE beside the launcher and the installed
 // JREs, in this order; the first VM library found ends the lookup.
 bool Launcher::LookUpJre()
 {
     const char separator = platform.PathSeparator();
 
-    if (!jrePath.empty()) {
+    if (jrePath.empty()) {
+        trace.Line("source: JRE Path: not set");
+    } else {
         std::string folder = jrePath;
         if (!EndsWithSeparator(folder, separator))
             folder += separator;
-        jvmPath = FindJvmLibrary(platform, folder);
+        jvmPath = ProbeHome("JRE Path", folder);
         if (!jvmPath.empty()) {
             jreHome = folder;
             return true;
@@ -60,16 +83,19 @@ bool Launcher::LookUpJre()
     // an empty home would load a library from the current directory.
     std::string localHome;
     if (FindLocalJre(*this, localHome) && !localHome.empty()) {
-        jvmPath = FindJvmLibrary(platform, localHome);
+        jvmPath = ProbeHome("beside the launcher", localHome);
         if (!jvmPath.empty()) {
             jreHome = localHome;
             return true;
         }
+    } else {
+        trace.Line("source: beside the launcher: no " + platform.RuntimeLibraryMarker() +
+                   " in the launcher's folder or its jre" + separator);
     }
 
     std::string registryHome;
     if (FindRegistryJre(*this, registryHome, jreVersion)) {
-        jvmPath = FindJvmLibrary(platform, registryHome);
+        jvmPath = ProbeHome("installed runtimes", registryHome);
         if (!jvmPath.empty()) {
             jreHome = registryHome;
             return true;
@@ -78,27 +104,54 @@ bool Launcher::LookUpJre()
     return false;
 }
 
+// The VM-library probe of one source's home, with what it found in the trace.
+std::string Launcher::ProbeHome(const char* source, const std::string& home)
+{
+    const JvmLibraryProbe probe = ProbeJvmLibrary(platform, home);
+    if (trace.Enabled()) {
+        for (const ForeignLibrary& foreign : probe.foreign)
+            trace.Line(std::string("vm: passed over ") + foreign.path + ": " +
+                       MachineName(foreign.machine) + ", this launcher loads " +
+                       MachineName(platform.LibraryMachine()));
+        trace.Line(std::string("source: ") + source + " " + home + ": " +
+                   (probe.path.empty() ? "no VM library" : probe.path));
+    }
+    return probe.path;
+}
+
 // The JRE-not-found dialog; a folder chosen there is used and remembered.
 bool Launcher::AskForJre()
 {
     const std::string message = FormatMessageText(
         Messages::kJreNotFound, {VersionRequirementText(minVersion, maxVersion)});
     const JreDialogResult result = platform.ShowJreNotFound(message);
-    if (result.endCode != 1)
+    if (result.endCode != 1) {
+        trace.Line("source: dialog: ended with " + std::to_string(result.endCode));
         return false;
+    }
     jvmPath = result.jvmPath;
     jreHome = result.jreFolder;
+    trace.Line("source: dialog " + result.jreFolder + ": " + result.jvmPath);
     WriteJrePath(*this, result.jreFolder);
     return true;
 }
 
 int Launcher::Run()
 {
-    if (!LoadVmLibrary(*this))
+    trace.Line("vm: library " + jvmPath);
+    if (!LoadVmLibrary(*this)) {
+        trace.Line("run: VM library not loaded");
         return -1;
-    if (!CreateVm(*this))
+    }
+    trace.Line("run: VM library loaded");
+    if (!CreateVm(*this)) {
+        trace.Line("run: VM not created");
         return -1;
-    return InvokeMainClass(*this) ? 0 : -1;
+    }
+    trace.Line("run: VM created");
+    const bool called = InvokeMainClass(*this);
+    trace.Line(called ? "run: main returned" : "run: main not run");
+    return called ? 0 : -1;
 }
 
 int RunLauncher(Platform& platform)
@@ -110,5 +163,7 @@ int RunLauncher(Platform& platform)
             exitCode = launcher.Run();
     }
     platform.TerminateModule();
+    // After the teardown, which waits for the Java program's last threads.
+    Trace(platform).Line("exit: " + std::to_string(exitCode));
     return exitCode;
 }

@@ -52,7 +52,9 @@ public:
     GetDefaultJavaVmInitArgsFunction getDefaultJavaVmInitArgs = nullptr;
 
 private:
+    void TraceStart();
     bool LookUpJre();
+    std::string ProbeHome(const char* source, const std::string& home);
     bool AskForJre();
 };
 

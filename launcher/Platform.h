@@ -2,7 +2,9 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "jre/ExecutableHeader.h"
 #include "launcher/StringList.h"
 
 // An opaque window handle: an HWND on Windows; always null elsewhere.
@@ -22,6 +24,25 @@ struct JreDialogResult {
     int endCode = -1;       // 1 OK, 2 Cancel, -1 the dialog could not be made
     std::string jreFolder;  // the folder chosen last, ending in a separator
     std::string jvmPath;    // the VM library under it
+};
+
+// One installed runtime as the system registers it: a registry key on
+// Windows, a folder on Linux. The search decides what it is worth.
+struct InstalledRuntime {
+    // Where it is registered, as the trace names it:
+    // "HKLM\Software\JavaSoft\JDK\17.0.9", "/usr/lib/jvm/java-17-openjdk-amd64".
+    std::string source;
+    // The version subkey's or the folder's name.
+    std::string name;
+    // True when the name is a version (the JavaSoft and the vendors' MSI
+    // keys); otherwise the version comes from the home's release file, else
+    // from the number in the name.
+    bool nameIsVersion = false;
+    // False when no home could be read (no such value, or not a string
+    // where the layout stores one).
+    bool hasHome = false;
+    // The home as stored, with or without a trailing separator.
+    std::string home;
 };
 
 // Everything the launcher needs of the operating system. The run sequence,
@@ -78,17 +99,24 @@ public:
     // the Java program see.
     virtual bool SetEnvironmentValue(const std::string& name, const std::string& value) = 0;
 
-    // The names of the installed JREs (the registry's version subkeys), in
-    // the order the system lists them.
-    virtual StringList InstalledJreNames() = 0;
-    // The JRE home of one installed JRE as stored ("JavaHome"); false when
-    // it cannot be read or holds no data.
-    virtual bool InstalledJreHome(const std::string& name, std::string& home) = 0;
+    // The installed runtimes in the order the search takes them (the
+    // system's own registrations; JAVA_HOME is added by the search).
+    virtual std::vector<InstalledRuntime> InstalledRuntimes() = 0;
 
     // VM-library locations under a JRE home, relative, in probing order.
     virtual StringList VmLibraryLocations() const = 0;
     // The file that marks a folder as a JRE home, relative to it.
     virtual std::string RuntimeLibraryMarker() const = 0;
+    // The machine of the libraries this process can load; kUnknown makes
+    // every library count as loadable.
+    virtual ExecutableMachine LibraryMachine() const = 0;
+    // True when two homes name the same folder: by default the same text,
+    // one trailing separator ignored.
+    virtual bool SameFolder(const std::string& a, const std::string& b);
+    // True for a path that means the same folder whatever the current
+    // directory and drive: by default "X:\..." or "\\server\...", with '/'
+    // as well as '\'.
+    virtual bool IsAbsolutePath(const std::string& path) const;
 
     // Lets the VM library find the runtime libraries of its JRE.
     virtual void UseLibraryFolder(const std::string& folder) = 0;

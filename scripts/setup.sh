@@ -9,7 +9,7 @@ need=(cmake ninja-build g++ make
       wine wine32:i386 wine64
       xvfb xdotool imagemagick
       openjdk-17-jdk-headless googletest
-      clang-14 libclang-rt-14-dev
+      clang-14 libclang-rt-14-dev libc6:i386
       osslsigncode openssl
       locales file binutils python3 hyperfine time)
 

@@ -16,7 +16,6 @@
 #include <sstream>
 #include <vector>
 
-#include "jre/ReleaseFile.h"
 #include "launcher/Messages.h"
 #include "launcher/posix/IniText.h"
 
@@ -81,18 +80,32 @@ bool ReplaceFile(const std::string& path, const std::string& text)
 
 }  // namespace
 
-PosixPlatform::PosixPlatform(int argc, char** argv, std::string jvmRoot)
-    : jvmRoot_(std::move(jvmRoot))
+PosixPlatform::PosixPlatform(int argc, char** argv, std::vector<RuntimeRoot> runtimeRoots)
+    : runtimeRoots_(std::move(runtimeRoots))
 {
     // The arguments exactly as the system handed them over.
     for (int i = 1; i < argc; ++i)
         arguments_.push_back(argv[i]);
 }
 
-std::string PosixPlatform::DefaultJvmRoot()
+std::vector<RuntimeRoot> PosixPlatform::DefaultRuntimeRoots()
 {
+    std::vector<RuntimeRoot> roots;
     const char* root = std::getenv("LAUNCHER_JVM_ROOT");
-    return root && *root ? root : "/usr/lib/jvm";
+    if (root && *root) {
+        roots.push_back({root, {}});
+    } else {
+        roots.push_back({"/usr/lib/jvm", {}});
+        roots.push_back({"/usr/java", {}});
+        roots.push_back({"/opt", {"jdk", "java"}});
+    }
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') {
+        const std::string user = home;
+        roots.push_back({user + "/.sdkman/candidates/java", {}});
+        roots.push_back({user + "/.jdks", {}});
+    }
+    return roots;
 }
 
 bool PosixPlatform::InitializeModule()
@@ -235,65 +248,54 @@ bool PosixPlatform::SetEnvironmentValue(const std::string& name, const std::stri
     return setenv(name.c_str(), value.c_str(), 1) == 0;
 }
 
-std::vector<PosixPlatform::Installed> PosixPlatform::ScanJvmRoot() const
-{
-    std::vector<std::string> folders;
-    if (DIR* dir = opendir(jvmRoot_.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                folders.push_back(name);
-        }
-        closedir(dir);
-    }
-    // readdir's order is the file system's; a fixed order makes the
-    // tie-break between equal versions repeatable.
-    std::sort(folders.begin(), folders.end());
+namespace {
 
-    std::vector<Installed> installed;
-    for (const std::string& folder : folders) {
-        // Links count: a JDK unpacked elsewhere may be linked in. Debian's
-        // aliases of one JDK (java-1.17.0-openjdk-amd64 ->
-        // java-17-openjdk-amd64) carry its release file and so its name,
-        // which is listed once below.
-        struct stat info;
-        const std::string path = jvmRoot_ + "/" + folder;
-        if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            continue;
-        const std::string home = path + "/";
-        std::string release;
-        std::string version;
-        if (!ReadFile(home + "release", release) || !ReleaseJavaVersion(release, version))
-            continue;
-        // Names identify a runtime: the first folder of a version keeps it,
-        // whether the others are aliases or other installations.
-        const bool listed = std::any_of(installed.begin(), installed.end(),
-                                        [&](const Installed& i) { return i.name == version; });
-        if (!listed)
-            installed.push_back({version, home});
-    }
-    return installed;
-}
-
-StringList PosixPlatform::InstalledJreNames()
+bool StartsWithAny(const std::string& name, const StringList& prefixes)
 {
-    // The homes are looked up by name right after the listing: keep them.
-    installed_ = ScanJvmRoot();
-    StringList names;
-    for (const Installed& runtime : installed_)
-        names.push_back(runtime.name);
-    return names;
-}
-
-bool PosixPlatform::InstalledJreHome(const std::string& name, std::string& home)
-{
-    for (const Installed& runtime : installed_) {
-        if (runtime.name == name) {
-            home = runtime.home;
+    if (prefixes.empty())
+        return true;
+    for (const std::string& prefix : prefixes) {
+        if (name.compare(0, prefix.size(), prefix) == 0)
             return true;
-        }
     }
     return false;
+}
+
+}  // namespace
+
+std::vector<InstalledRuntime> PosixPlatform::InstalledRuntimes()
+{
+    std::vector<InstalledRuntime> runtimes;
+    for (const RuntimeRoot& root : runtimeRoots_) {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(root.folder.c_str())) {
+            while (dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name[0] != '.' && StartsWithAny(name, root.prefixes))
+                    names.push_back(name);
+            }
+            closedir(dir);
+        }
+        // readdir's order is the file system's; a fixed order makes the
+        // tie-break between equal versions repeatable.
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            // Links count: a JDK unpacked elsewhere may be linked in, and
+            // the tools link "current" or "latest" to one of their own. The
+            // search counts a folder reached twice once.
+            const std::string path = root.folder + "/" + name;
+            struct stat info;
+            if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+                continue;
+            InstalledRuntime runtime;
+            runtime.source = path;
+            runtime.name = name;
+            runtime.hasHome = true;
+            runtime.home = path + "/";
+            runtimes.push_back(runtime);
+        }
+    }
+    return runtimes;
 }
 
 StringList PosixPlatform::VmLibraryLocations() const
@@ -305,6 +307,41 @@ StringList PosixPlatform::VmLibraryLocations() const
 std::string PosixPlatform::RuntimeLibraryMarker() const
 {
     return "lib/libjava.so";
+}
+
+ExecutableMachine PosixPlatform::LibraryMachine() const
+{
+    ExecutableMachine machine;
+#if defined(__x86_64__) && defined(__LP64__)
+    machine = {ExecutableMachine::kElf, 62, 64};  // EM_X86_64
+#elif defined(__i386__)
+    machine = {ExecutableMachine::kElf, 3, 32};  // EM_386
+#elif defined(__aarch64__) && defined(__LP64__)
+    machine = {ExecutableMachine::kElf, 183, 64};  // EM_AARCH64
+#endif
+    return machine;
+}
+
+bool PosixPlatform::SameFolder(const std::string& a, const std::string& b)
+{
+    // Through links: Debian's java-1.17.0-openjdk-amd64 is its
+    // java-17-openjdk-amd64, and SDKMAN's "current" one of its versions.
+    auto resolved = [](const std::string& path) {
+        std::string text = path;
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            text = real;
+            std::free(real);
+        }
+        while (text.size() > 1 && text.back() == '/')
+            text.pop_back();
+        return text;
+    };
+    return resolved(a) == resolved(b);
+}
+
+bool PosixPlatform::IsAbsolutePath(const std::string& path) const
+{
+    return !path.empty() && path[0] == '/';
 }
 
 void PosixPlatform::UseLibraryFolder(const std::string&)

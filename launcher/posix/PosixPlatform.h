@@ -4,19 +4,30 @@
 
 #include "launcher/Platform.h"
 
+// A folder that holds installed runtimes, one per subfolder. With prefixes,
+// only the subfolders whose names start with one of them count: /opt holds
+// much else.
+struct RuntimeRoot {
+    std::string folder;
+    StringList prefixes;
+};
+
 // The launcher's platform on Linux and other POSIX systems: the
 // executable's path from /proc, an INI file handled by the launcher itself,
-// the installed JDKs under one folder (/usr/lib/jvm) in place of a
-// registry, dlopen for the VM library, and standard error in place of
-// every window.
+// the installed JDKs in the folders where packages, archives and tools put
+// them in place of a registry, dlopen for the VM library, and standard
+// error in place of every window.
 class PosixPlatform : public Platform {
 public:
-    // jvmRoot is the folder that holds the installed runtimes, one per
-    // subfolder with a "release" file.
-    PosixPlatform(int argc, char** argv, std::string jvmRoot);
+    // runtimeRoots: where the installed runtimes are, in search order.
+    PosixPlatform(int argc, char** argv, std::vector<RuntimeRoot> runtimeRoots);
 
-    // The runtimes folder: $LAUNCHER_JVM_ROOT when set, else /usr/lib/jvm.
-    static std::string DefaultJvmRoot();
+    // The system's runtime folders /usr/lib/jvm (the distribution's
+    // packages), /usr/java (Oracle's packages) and /opt (jdk*, java*:
+    // unpacked archives), all three replaced by $LAUNCHER_JVM_ROOT when that
+    // is set; then the user's ~/.sdkman/candidates/java and ~/.jdks (the
+    // IDE's downloads), from $HOME.
+    static std::vector<RuntimeRoot> DefaultRuntimeRoots();
 
     bool InitializeModule() override;
     void TerminateModule() override;
@@ -35,10 +46,12 @@ public:
     void WriteStandardError(const std::string& text) override;
     bool EnvironmentValue(const std::string& name, std::string& value) override;
     bool SetEnvironmentValue(const std::string& name, const std::string& value) override;
-    StringList InstalledJreNames() override;
-    bool InstalledJreHome(const std::string& name, std::string& home) override;
+    std::vector<InstalledRuntime> InstalledRuntimes() override;
     StringList VmLibraryLocations() const override;
     std::string RuntimeLibraryMarker() const override;
+    ExecutableMachine LibraryMachine() const override;
+    bool SameFolder(const std::string& a, const std::string& b) override;
+    bool IsAbsolutePath(const std::string& path) const override;
     void UseLibraryFolder(const std::string& folder) override;
     void* OpenLibrary(const std::string& path, std::string& error) override;
     void* FindSymbol(void* library, const char* name, std::string& error) override;
@@ -47,14 +60,6 @@ public:
     JreDialogResult ShowJreNotFound(const std::string& message) override;
 
 private:
-    // One installed runtime: its version name and its home folder.
-    struct Installed {
-        std::string name;
-        std::string home;
-    };
-    std::vector<Installed> ScanJvmRoot() const;
-
     StringList arguments_;
-    std::string jvmRoot_;
-    std::vector<Installed> installed_;  // as of the last InstalledJreNames
+    std::vector<RuntimeRoot> runtimeRoots_;
 };

@@ -3,6 +3,6 @@
 
 int main(int argc, char** argv)
 {
-    PosixPlatform platform(argc, argv, PosixPlatform::DefaultJvmRoot());
+    PosixPlatform platform(argc, argv, PosixPlatform::DefaultRuntimeRoots());
     return RunLauncher(platform);
 }

@@ -2,6 +2,43 @@
 
 #include <vector>
 
+namespace {
+
+// The value's type and its data as narrow text up to its first NUL, never
+// past the size the system returned.
+bool QueryValue(HKEY key, const std::string& name, DWORD& type, std::string& text)
+{
+    if (!key)
+        return false;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        size == 0)
+        return false;
+    std::vector<char> data(size);
+    if (RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                         &size) != ERROR_SUCCESS)
+        return false;
+    std::string::size_type length = 0;
+    while (length < size && length < data.size() && data[length] != '\0')
+        ++length;
+    text.assign(data.data(), length);
+    return true;
+}
+
+std::string ExpandVariables(const std::string& text)
+{
+    const DWORD size = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
+    if (size == 0)
+        return text;
+    std::vector<char> expanded(size);
+    const DWORD length = ExpandEnvironmentStringsA(text.c_str(), expanded.data(), size);
+    if (length == 0 || length > size)
+        return text;
+    return std::string(expanded.data());
+}
+
+}  // namespace
+
 UniqueRegKey OpenRegistryKey(HKEY root, const std::string& path)
 {
     UniqueRegKey key;
@@ -28,20 +65,16 @@ StringList ListSubkeys(HKEY key)
 
 bool ReadRegistryString(HKEY key, const std::string& name, std::string& text)
 {
-    if (!key)
+    DWORD type = REG_NONE;
+    return QueryValue(key, name, type, text);
+}
+
+bool ReadRegistryText(HKEY key, const std::string& name, std::string& text)
+{
+    DWORD type = REG_NONE;
+    std::string value;
+    if (!QueryValue(key, name, type, value) || (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
-    DWORD size = 0;
-    if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS ||
-        size == 0)
-        return false;
-    std::vector<char> data(size);
-    if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr,
-                         reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
-        return false;
-    // Never past the size returned, whether or not the data ends in a NUL.
-    std::string::size_type length = 0;
-    while (length < size && length < data.size() && data[length] != '\0')
-        ++length;
-    text.assign(data.data(), length);
+    text = type == REG_EXPAND_SZ ? ExpandVariables(value) : value;
     return true;
 }

@@ -6,17 +6,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "launcher/Chars.h"
 #include "launcher/CommandLine.h"
 #include "launcher/ErrorReport.h"
 #include "launcher/Messages.h"
 #include "launcher/win/Handles.h"
-#include "launcher/win/Registry.h"
-
-namespace {
-
-constexpr const char* kJreKey = "Software\\JavaSoft\\Java Runtime Environment";
-
-}  // namespace
+#include "launcher/win/RegisteredRuntimes.h"
 
 bool WinPlatform::InitializeModule()
 {
@@ -192,27 +187,68 @@ bool WinPlatform::SetEnvironmentValue(const std::string& name, const std::string
     return SetEnvironmentVariableA(name.c_str(), value.c_str()) != FALSE;
 }
 
-StringList WinPlatform::InstalledJreNames()
+std::vector<InstalledRuntime> WinPlatform::InstalledRuntimes()
 {
-    UniqueRegKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, kJreKey);
-    return ListSubkeys(key.Get());
-}
-
-bool WinPlatform::InstalledJreHome(const std::string& name, std::string& home)
-{
-    UniqueRegKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, std::string(kJreKey) + "\\" + name);
-    return ReadRegistryString(key.Get(), "JavaHome", home);
+    return ListRegisteredRuntimes();
 }
 
 StringList WinPlatform::VmLibraryLocations() const
 {
-    return {"bin\\client\\jvm.dll", "bin\\server\\jvm.dll", "bin\\classic\\jvm.dll",
-            "bin\\hotspot\\jvm.dll"};
+    // The last two: a JDK 8 keeps its VM in the JRE inside it.
+    return {"bin\\client\\jvm.dll",     "bin\\server\\jvm.dll",
+            "bin\\classic\\jvm.dll",    "bin\\hotspot\\jvm.dll",
+            "jre\\bin\\client\\jvm.dll", "jre\\bin\\server\\jvm.dll"};
 }
 
 std::string WinPlatform::RuntimeLibraryMarker() const
 {
     return "bin\\java.dll";
+}
+
+ExecutableMachine WinPlatform::LibraryMachine() const
+{
+    ExecutableMachine machine;
+#if defined(__x86_64__) || defined(_M_X64)
+    machine.format = ExecutableMachine::kPe;
+    machine.machine = 0x8664;  // IMAGE_FILE_MACHINE_AMD64
+#elif defined(__i386__) || defined(_M_IX86)
+    machine.format = ExecutableMachine::kPe;
+    machine.machine = 0x14c;  // IMAGE_FILE_MACHINE_I386
+#elif defined(__aarch64__) || defined(_M_ARM64)
+    machine.format = ExecutableMachine::kPe;
+    machine.machine = 0xAA64;  // IMAGE_FILE_MACHINE_ARM64
+#endif
+    return machine;
+}
+
+namespace {
+
+std::wstring Wide(const std::string& text)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                            length);
+    return wide;
+}
+
+}  // namespace
+
+bool WinPlatform::SameFolder(const std::string& a, const std::string& b)
+{
+    // As the file system compares names: case-insensitive, ordinal (no
+    // linguistic equivalences), '/' for '\\', one trailing separator ignored.
+    auto trimmed = [](const std::string& path) {
+        const std::string text = ReplaceChar(path, '/', '\\');
+        return text.size() > 1 && EndsWithSeparator(text, '\\') ? text.substr(0, text.size() - 1)
+                                                                  : text;
+    };
+    const std::wstring wideA = Wide(trimmed(a));
+    const std::wstring wideB = Wide(trimmed(b));
+    return CompareStringOrdinal(wideA.data(), static_cast<int>(wideA.size()), wideB.data(),
+                                static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
 }
 
 void WinPlatform::UseLibraryFolder(const std::string& folder)

@@ -23,10 +23,11 @@ public:
     void WriteStandardError(const std::string& text) override;
     bool EnvironmentValue(const std::string& name, std::string& value) override;
     bool SetEnvironmentValue(const std::string& name, const std::string& value) override;
-    StringList InstalledJreNames() override;
-    bool InstalledJreHome(const std::string& name, std::string& home) override;
+    std::vector<InstalledRuntime> InstalledRuntimes() override;
     StringList VmLibraryLocations() const override;
     std::string RuntimeLibraryMarker() const override;
+    ExecutableMachine LibraryMachine() const override;
+    bool SameFolder(const std::string& a, const std::string& b) override;
     void UseLibraryFolder(const std::string& folder) override;
     void* OpenLibrary(const std::string& path, std::string& error) override;
     void* FindSymbol(void* library, const char* name, std::string& error) override;

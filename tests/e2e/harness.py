@@ -77,6 +77,11 @@ SS_TYPEMASK = 0x1F
 ICON_ID = 1088
 TEXT_ID = 0xFFFF
 JRE_KEY = "HKEY_LOCAL_MACHINE\\Software\\JavaSoft\\Java Runtime Environment"
+# Every key under which installers register runtimes, below HKEY_LOCAL_MACHINE
+# and HKEY_CURRENT_USER; a fresh prefix has none of them.
+RUNTIME_KEYS = ["Software\\JavaSoft", "Software\\Eclipse Adoptium", "Software\\Eclipse Foundation",
+                "Software\\AdoptOpenJDK", "Software\\Semeru", "Software\\Microsoft\\JDK",
+                "Software\\Microsoft\\JRE", "Software\\Azul Systems", "Software\\BellSoft"]
 
 DEFAULT_TIMEOUT = 60.0
 
@@ -128,7 +133,9 @@ class Session:
             os.path.dirname(self.uidriver_exe), "work")
         self.env = dict(os.environ)
         self.env.update(read_session_env(self.session_dir))
-        for name in ("FAKEJVM_RECORD", "FAKEJVM_FAIL", "FAKEJVM_MAIN_WAIT_FILE"):
+        # Nothing of the caller's runs into the launcher: no runtime, no trace.
+        for name in ("FAKEJVM_RECORD", "FAKEJVM_FAIL", "FAKEJVM_MAIN_WAIT_FILE", "JAVA_HOME",
+                     "LAUNCHER_TRACE"):
             self.env.pop(name, None)
         self.bits = pe_bits(self.launcher_exe)
         self.reg_view = "/reg:64" if self.bits == 64 else "/reg:32"
@@ -166,13 +173,22 @@ class Session:
         """Adds JRE version subkeys: entries is a list of (name, home), home
         None for a subkey without "JavaHome", bytes for the raw data of a
         string value. Names keep the given order."""
-        lines = ["REGEDIT4", ""]
+        keys = []
         for name, home in entries:
-            lines.append("[%s\\%s]" % (JRE_KEY, name))
-            if isinstance(home, bytes):
-                lines.append('"JavaHome"=hex(1):' + ",".join("%02x" % b for b in home))
-            elif home is not None:
-                lines.append('"JavaHome"="%s"' % home.replace("\\", "\\\\").replace('"', '\\"'))
+            values = [] if home is None else [("JavaHome", home)]
+            keys.append(("%s\\%s" % (JRE_KEY, name), values))
+        self.import_registry(keys, work_dir)
+
+    def import_registry(self, keys, work_dir):
+        """Writes keys with their values in the build's view, in one import:
+        keys is a list of (full key name, [(value name, value)]), a value a
+        str (REG_SZ), bytes (the raw data of a REG_SZ), ("dword", n),
+        ("expand", str) (REG_EXPAND_SZ), ("binary", bytes) or ("multi", [str])."""
+        lines = ["REGEDIT4", ""]
+        for key, values in keys:
+            lines.append("[%s]" % key)
+            for name, value in values:
+                lines.append('"%s"=%s' % (name, reg_data(value)))
             lines.append("")
         path = os.path.join(work_dir, "seed.reg")
         with open(path, "wb") as f:
@@ -182,11 +198,37 @@ class Session:
             raise HarnessError("reg import failed: %r %r" % (out, err))
 
     def clear_registry(self):
-        self.wine(["reg", "delete", "HKLM\\Software\\JavaSoft", "/f", self.reg_view])
+        """Removes every runtime registration the tests may have written, in
+        the build's view: uidriver is built for the build's machine. (Wine's
+        "reg import /reg:64" passes over the deletions of a .reg file.)"""
+        keys = [root + "\\" + key for root in ("HKLM", "HKCU") for key in RUNTIME_KEYS]
+        status, answer = self.driver("regdelete", *keys)
+        if status != 0:
+            raise HarnessError("regdelete failed: %r" % answer)
 
     def registry_is_clear(self):
         status, _, _ = self.wine(["reg", "query", "HKLM\\Software\\JavaSoft", self.reg_view])
         return status != 0
+
+
+def reg_data(value):
+    """The data of one value as a .reg file (REGEDIT4) writes it."""
+    def hex_bytes(data):
+        return ",".join("%02x" % b for b in data)
+    if isinstance(value, bytes):
+        return "hex(1):" + hex_bytes(value)
+    if isinstance(value, str):
+        return '"%s"' % value.replace("\\", "\\\\").replace('"', '\\"')
+    kind, data = value
+    if kind == "dword":
+        return "dword:%08x" % data
+    if kind == "expand":
+        return "hex(2):" + hex_bytes(data.encode("cp1252") + b"\0")
+    if kind == "binary":
+        return "hex:" + hex_bytes(data)
+    if kind == "multi":
+        return "hex(7):" + hex_bytes(b"".join(t.encode("cp1252") + b"\0" for t in data) + b"\0")
+    raise ValueError(kind)
 
 
 def kill_group(proc):
@@ -573,6 +615,12 @@ class LauncherTestCase(unittest.TestCase):
     def seed_registry(self, entries):
         self._seeded = True
         self.session.seed_registry(entries, self.work)
+
+    def import_registry(self, keys):
+        """Keys and values in the build's view (see Session.import_registry);
+        every runtime key is removed after the test."""
+        self._seeded = True
+        self.session.import_registry(keys, self.work)
 
     # -- Runs -------------------------------------------------------------
 

@@ -60,8 +60,12 @@ class JreSources(LauncherTestCase):
             ("own folder is a JRE", "good", "decoy", "decoy"),
             ("jre subfolder", None, "good", "decoy"),
             # The own folder's marker decides even without a VM library in
-            # it: jre\ is then not looked at, and the registry is next.
-            ("marker in own folder only", "marker", "decoy", "good"),
+            # it: jre\ is then no home of its own (its bin\hotspot is not
+            # looked at), and the registry is next.
+            ("marker in own folder only", "marker", "decoy-hotspot", "good"),
+            # As any home, the own folder may keep its VM library in jre\,
+            # as a JDK 8 does.
+            ("own folder with a JDK 8 layout", "marker", "good-server", "decoy"),
             ("jre subfolder without marker", None, "nomarker", "good"),
         ]
         for name, own, sub, registry in cases:
@@ -72,8 +76,12 @@ class JreSources(LauncherTestCase):
                                    (registry, os.path.join(self.work, base + "-registry"))):
                     if kind == "good":
                         make_jre(self.session, home)
+                    elif kind == "good-server":
+                        make_jre(self.session, home, location="server", marker=False)
                     elif kind == "decoy":
                         self.decoy(home)
+                    elif kind == "decoy-hotspot":
+                        self.decoy(home, location="hotspot")
                     elif kind == "nomarker":
                         self.decoy(home, marker=False)
                     elif kind == "marker":

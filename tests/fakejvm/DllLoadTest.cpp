@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "jre/ExecutableHeader.h"
+#include "jre/JreSearch.h"
 #include "jvm/VmHost.h"
 #include "launcher/Launcher.h"
 #include "launcher/win/WinPlatform.h"
@@ -175,6 +177,51 @@ TEST_F(DllLoad, ARunThroughTheDllIsRecorded)
               "destroy\n"
               "leaks 0\n"
               "unreleased 0\n");
+}
+
+// The test jvm.dll built for this machine and for the other one: the probe
+// reads their headers as the loader would, passes over the one the process
+// cannot load, and takes a file that is no library at all, so that loading
+// it shows the usual message.
+TEST_F(DllLoad, ALibraryOfTheOtherMachineIsPassedOver)
+{
+    RecordingPlatform platform;
+    const std::string other = Place("othermachine/jvm.dll", "mixed\\bin\\client\\jvm.dll");
+    const std::string own = Place("jvm.dll", "mixed\\bin\\server\\jvm.dll");
+
+    std::string head;
+    ASSERT_TRUE(platform.ReadFileBytes(own, kExecutableHeadSize, head));
+    const ExecutableMachine ownMachine = ReadExecutableMachine(head);
+    EXPECT_EQ(ownMachine.format, ExecutableMachine::kPe);
+    EXPECT_EQ(ownMachine.machine, platform.LibraryMachine().machine);
+    ASSERT_TRUE(platform.ReadFileBytes(other, kExecutableHeadSize, head));
+    const ExecutableMachine otherMachine = ReadExecutableMachine(head);
+    EXPECT_EQ(otherMachine.machine, sizeof(void*) == 8 ? 0x14c : 0x8664);
+    // What the check spares the user: the loader refuses it.
+    std::string error;
+    EXPECT_EQ(platform.OpenLibrary(other, error), nullptr);
+    EXPECT_EQ(error, "193");
+
+    const JvmLibraryProbe probe = ProbeJvmLibrary(platform, root_ + "mixed\\");
+    EXPECT_EQ(probe.path, own);
+    ASSERT_EQ(probe.foreign.size(), 1u);
+    EXPECT_EQ(probe.foreign[0].path, other);
+
+    Place("othermachine/jvm.dll", "alone\\jre\\bin\\server\\jvm.dll");
+    EXPECT_EQ(FindJvmLibrary(platform, root_ + "alone\\"), "");
+
+    // A library cut to a few bytes is no PE file: taken, and the loader's
+    // error is what the user sees.
+    const std::string truncated = root_ + "cut\\bin\\client\\jvm.dll";
+    std::filesystem::create_directories(std::filesystem::path(truncated).parent_path());
+    std::ofstream(truncated, std::ios::binary) << ReadAll(own).substr(0, 4);
+    Place("jvm.dll", "cut\\bin\\server\\jvm.dll");
+    EXPECT_EQ(FindJvmLibrary(platform, root_ + "cut\\"), truncated);
+    Launcher launcher(platform);
+    launcher.jvmPath = truncated;
+    EXPECT_FALSE(LoadVmLibrary(launcher));
+    EXPECT_EQ(platform.messages, std::vector<std::string>{"Failed to load Java VM library: " +
+                                                          truncated + " (errno = 193).\n"});
 }
 
 }  // namespace

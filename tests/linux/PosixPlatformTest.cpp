@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "jre/ExecutableHeader.h"
 #include "launcher/Configuration.h"
 #include "launcher/Launcher.h"
 #include "launcher/posix/PosixPlatform.h"
@@ -40,11 +41,11 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
-PosixPlatform MakePlatform(const std::string& jvmRoot = "/nonexistent")
+PosixPlatform MakePlatform(std::vector<RuntimeRoot> roots = {})
 {
     static char name[] = "launcher";
     static char* argv[] = {name, nullptr};
-    return PosixPlatform(1, argv, jvmRoot);
+    return PosixPlatform(1, argv, std::move(roots));
 }
 
 TEST(PosixPaths, ConfigurationFileBesideTheExecutable)
@@ -83,7 +84,7 @@ TEST(PosixPaths, ArgumentsAreTakenAsGiven)
 {
     char a0[] = "/x/launcher", a1[] = "", a2[] = "two words", a3[] = "\"q\"", a4[] = "\xc3\xa9";
     char* argv[] = {a0, a1, a2, a3, a4, nullptr};
-    PosixPlatform platform(5, argv, "/nonexistent");
+    PosixPlatform platform(5, argv, {});
     EXPECT_EQ(platform.ProgramArguments(), (StringList{"", "two words", "\"q\"", "\xc3\xa9"}));
 }
 
@@ -154,36 +155,122 @@ TEST(PosixIni, WriteFailsWithoutTouchingAnything)
     EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir.Path() + "')\"").c_str()), 0);
 }
 
-TEST(PosixRuntimes, InstalledRuntimesUnderTheRoot)
+std::vector<std::string> Sources(PosixPlatform& platform)
 {
-    TempDir root;
-    const std::string r = root.Path();
-    mkdir((r + "/jdk-b").c_str(), 0755);
-    WriteText(r + "/jdk-b/release", "JAVA_VERSION=\"11.0.2\"\n");
-    mkdir((r + "/jdk-a").c_str(), 0755);
-    WriteText(r + "/jdk-a/release", "JAVA_VERSION=\"17.0.1\"\n");
-    mkdir((r + "/jdk-c").c_str(), 0755);                    // no release file
-    mkdir((r + "/jdk-d").c_str(), 0755);
-    WriteText(r + "/jdk-d/release", "JAVA_VERSION=\"17.0.1\"\n");  // same version again
-    ASSERT_EQ(symlink("jdk-b", (r + "/jdk-b-alias").c_str()), 0);  // jdk-b again
-    WriteText(r + "/release", "JAVA_VERSION=\"9\"\n");           // a file, not a folder
-    TempDir elsewhere;                                              // linked in from outside
-    WriteText(elsewhere.Path() + "/release", "JAVA_VERSION=\"21\"\n");
-    ASSERT_EQ(symlink(elsewhere.Path().c_str(), (r + "/jdk-e").c_str()), 0);
+    std::vector<std::string> sources;
+    for (const InstalledRuntime& runtime : platform.InstalledRuntimes()) {
+        EXPECT_TRUE(runtime.hasHome);
+        EXPECT_FALSE(runtime.nameIsVersion);
+        EXPECT_EQ(runtime.home, runtime.source + "/");
+        EXPECT_EQ(runtime.source.substr(runtime.source.rfind('/') + 1), runtime.name);
+        sources.push_back(runtime.source);
+    }
+    return sources;
+}
 
-    PosixPlatform platform = MakePlatform(r);
-    EXPECT_EQ(platform.InstalledJreNames(), (StringList{"17.0.1", "11.0.2", "21"}));
-    std::string home;
-    ASSERT_TRUE(platform.InstalledJreHome("11.0.2", home));
-    EXPECT_EQ(home, r + "/jdk-b/");
-    ASSERT_TRUE(platform.InstalledJreHome("17.0.1", home));
-    EXPECT_EQ(home, r + "/jdk-a/");
-    ASSERT_TRUE(platform.InstalledJreHome("21", home));
-    EXPECT_EQ(home, r + "/jdk-e/");
-    EXPECT_FALSE(platform.InstalledJreHome("9", home));
+TEST(PosixRuntimes, EveryFolderUnderTheRootsInOrder)
+{
+    TempDir base;
+    const std::string jvm = base.Path() + "/jvm";
+    const std::string opt = base.Path() + "/opt";
+    for (const std::string& folder :
+         {jvm, jvm + "/jdk-b", jvm + "/jdk-a", jvm + "/.hidden", opt, opt + "/jdk-21",
+          opt + "/java-11", opt + "/vendor-tools", base.Path() + "/elsewhere"})
+        mkdir(folder.c_str(), 0755);
+    WriteText(jvm + "/.jdk-a.jinfo", "");                        // a file, not a folder
+    WriteText(jvm + "/release", "JAVA_VERSION=\"9\"\n");
+    ASSERT_EQ(symlink("jdk-a", (jvm + "/alias").c_str()), 0);      // listed; the search merges it
+    ASSERT_EQ(symlink("missing", (jvm + "/dangling").c_str()), 0);
+    ASSERT_EQ(symlink((base.Path() + "/elsewhere").c_str(), (opt + "/jdk-linked").c_str()), 0);
 
-    PosixPlatform empty = MakePlatform(r + "/missing");
-    EXPECT_TRUE(empty.InstalledJreNames().empty());
+    PosixPlatform platform =
+        MakePlatform({{jvm, {}}, {base.Path() + "/none", {}}, {opt, {"jdk", "java"}}});
+    EXPECT_EQ(Sources(platform),
+              (std::vector<std::string>{jvm + "/alias", jvm + "/jdk-a", jvm + "/jdk-b",
+                                        opt + "/java-11", opt + "/jdk-21", opt + "/jdk-linked"}));
+    PosixPlatform none = MakePlatform();
+    EXPECT_TRUE(none.InstalledRuntimes().empty());
+}
+
+TEST(PosixRuntimes, DefaultRootsFollowTheEnvironment)
+{
+    const char* savedRoot = std::getenv("LAUNCHER_JVM_ROOT");
+    const char* savedHome = std::getenv("HOME");
+    const std::string root = savedRoot ? savedRoot : "";
+    const std::string home = savedHome ? savedHome : "";
+    auto folders = [] {
+        std::vector<std::string> list;
+        for (const RuntimeRoot& r : PosixPlatform::DefaultRuntimeRoots()) {
+            std::string text = r.folder;
+            for (const std::string& prefix : r.prefixes)
+                text += " " + prefix + "*";
+            list.push_back(text);
+        }
+        return list;
+    };
+
+    unsetenv("LAUNCHER_JVM_ROOT");
+    setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(folders(), (std::vector<std::string>{"/usr/lib/jvm", "/usr/java", "/opt jdk* java*",
+                                                   "/home/u/.sdkman/candidates/java",
+                                                   "/home/u/.jdks"}));
+    setenv("LAUNCHER_JVM_ROOT", "/tmp/jvms", 1);
+    unsetenv("HOME");
+    EXPECT_EQ(folders(), (std::vector<std::string>{"/tmp/jvms"}));
+    setenv("HOME", "relative", 1);
+    EXPECT_EQ(folders(), (std::vector<std::string>{"/tmp/jvms"}));
+
+    if (savedRoot)
+        setenv("LAUNCHER_JVM_ROOT", root.c_str(), 1);
+    else
+        unsetenv("LAUNCHER_JVM_ROOT");
+    if (savedHome)
+        setenv("HOME", home.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+TEST(PosixRuntimes, OneFolderThroughItsLinks)
+{
+    TempDir dir;
+    const std::string jdk = dir.Path() + "/java-17-openjdk-amd64";
+    mkdir(jdk.c_str(), 0755);
+    mkdir((dir.Path() + "/other").c_str(), 0755);
+    const std::string alias = dir.Path() + "/java-1.17.0-openjdk-amd64";
+    ASSERT_EQ(symlink("java-17-openjdk-amd64", alias.c_str()), 0);
+    PosixPlatform platform = MakePlatform();
+    EXPECT_TRUE(platform.SameFolder(jdk + "/", alias + "/"));
+    EXPECT_TRUE(platform.SameFolder(jdk, jdk + "/"));
+    EXPECT_FALSE(platform.SameFolder(jdk + "/", dir.Path() + "/other/"));
+    EXPECT_TRUE(platform.SameFolder("/missing/a/", "/missing/a"));
+    EXPECT_FALSE(platform.SameFolder("/missing/a/", "/missing/A/"));
+    EXPECT_TRUE(platform.IsAbsolutePath("/usr/lib/jvm"));
+    EXPECT_FALSE(platform.IsAbsolutePath("jdk-17"));
+    EXPECT_FALSE(platform.IsAbsolutePath(""));
+}
+
+// The machine of real libraries: the JDK's own libjvm.so is this process's;
+// a 32-bit library (the i386 C library that Wine's 32-bit part brings) is not.
+TEST(PosixRuntimes, MachineOfRealLibraries)
+{
+    PosixPlatform platform = MakePlatform();
+    const char* jdk = std::getenv("JDK_HOME");
+    const std::string home = jdk && *jdk ? jdk : "/usr/lib/jvm/java-17-openjdk-amd64";
+    const std::string libjvm = home + "/lib/server/libjvm.so";
+    std::string head;
+    ASSERT_TRUE(platform.ReadFileBytes(libjvm, kExecutableHeadSize, head)) << libjvm;
+    const ExecutableMachine own = ReadExecutableMachine(head);
+    EXPECT_EQ(own.format, ExecutableMachine::kElf);
+    EXPECT_EQ(own.machine, platform.LibraryMachine().machine);
+    EXPECT_EQ(own.elfBits, platform.LibraryMachine().elfBits);
+    EXPECT_FALSE(IsOtherMachine(own, platform.LibraryMachine()));
+
+    const std::string i386 = "/usr/lib/i386-linux-gnu/libc.so.6";
+    ASSERT_TRUE(platform.ReadFileBytes(i386, kExecutableHeadSize, head))
+        << i386 << " is missing: scripts/setup.sh installs it";
+    const ExecutableMachine other = ReadExecutableMachine(head);
+    EXPECT_EQ(MachineName(other), "i386");
+    EXPECT_TRUE(IsOtherMachine(other, platform.LibraryMachine()));
 }
 
 TEST(PosixLibraries, ErrorTextsComeFromTheLoader)

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
-    PosixPlatform platform(0, nullptr, "/nonexistent");
+    PosixPlatform platform(0, nullptr, {});
     int exitCode = -1;
     {
         Launcher launcher(platform);

@@ -18,8 +18,10 @@ TIMEOUT = 120
 def run(command, env=None, cwd=None):
     """Runs a command to its end; returns (exit code, stdout bytes, stderr bytes)."""
     full_env = dict(os.environ)
-    # The tests decide the locale; no charset leaks in from the caller.
-    for name in ("LANG", "LC_ALL", "LC_CTYPE", "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS"):
+    # The tests decide the locale; no charset leaks in from the caller, and
+    # neither do the caller's runtimes or trace.
+    for name in ("LANG", "LC_ALL", "LC_CTYPE", "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS",
+                 "JAVA_HOME", "LAUNCHER_TRACE", "LAUNCHER_JVM_ROOT"):
         full_env.pop(name, None)
     full_env.update(env or {})
     done = subprocess.run(command, env=full_env, cwd=cwd, stdin=subprocess.DEVNULL,

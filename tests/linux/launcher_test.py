@@ -14,6 +14,10 @@ import unittest
 from harness import JDK_HOME, LAUNCHER, PROBE_CLASSES, ScratchTestCase, run
 
 DOWNLOAD = "https://www.java.com/en/download/manual.jsp"
+# A library of another machine: the i386 C library, which Wine's 32-bit part
+# brings (scripts/setup.sh installs it).
+I386_LIBRARY = "/usr/lib/i386-linux-gnu/libc.so.6"
+SYSTEM_JVM_ROOT = "/usr/lib/jvm"
 NOT_FOUND = "The Java Runtime Environment (JRE) was not found. Please download and install a JRE (%s) from:\n" + DOWNLOAD + "\n"
 
 
@@ -27,9 +31,12 @@ class LauncherTestCase(ScratchTestCase):
         os.mkdir(self.app_dir)
         self.app = os.path.join(self.app_dir, "viewer")
         shutil.copy(LAUNCHER, self.app)
-        # No installed runtimes unless a test makes some.
+        # No installed runtimes unless a test makes some: the system's
+        # folders are replaced by LAUNCHER_JVM_ROOT, the user's by HOME.
         self.jvm_root = self.path("jvm")
         os.mkdir(self.jvm_root)
+        self.home = self.path("home")
+        os.mkdir(self.home)
         self.echo = self.path("echo.txt")
 
     def write_ini(self, text, name="viewer.ini"):
@@ -48,7 +55,8 @@ class LauncherTestCase(ScratchTestCase):
         self.write_ini("\n".join(lines) + "\n")
 
     def runtime(self, folder, real=True, release=None):
-        """A runtime folder: real (lib -> the JDK's lib) or a decoy."""
+        """A runtime folder: real (lib -> the JDK's lib) or a decoy, whose
+        libjvm.so is an empty file that fails to load, naming itself."""
         os.makedirs(folder, exist_ok=True)
         if real:
             os.symlink(os.path.join(JDK_HOME, "lib"), os.path.join(folder, "lib"))
@@ -57,15 +65,16 @@ class LauncherTestCase(ScratchTestCase):
             open(os.path.join(folder, "lib", "server", "libjvm.so"), "wb").close()
             open(os.path.join(folder, "lib", "libjava.so"), "wb").close()
         if release is not None:
-            with open(os.path.join(folder, "release"), "w") as f:
-                f.write('IMPLEMENTOR="Test"\nJAVA_VERSION="%s"\n' % release)
+            with open(os.path.join(folder, "release"), "wb") as f:
+                f.write(release if isinstance(release, bytes) else
+                        ('IMPLEMENTOR="Test"\nJAVA_VERSION="%s"\n' % release).encode())
         return folder
 
     def launch(self, *arguments, env=None):
         # What main records comes from this run only.
         if os.path.exists(self.echo):
             os.remove(self.echo)
-        full_env = {"LAUNCHER_JVM_ROOT": self.jvm_root}
+        full_env = {"LAUNCHER_JVM_ROOT": self.jvm_root, "HOME": self.home}
         full_env.update(env or {})
         return run([self.app] + list(arguments), env=full_env, cwd=self.dir)
 
@@ -245,6 +254,240 @@ class InstalledRuntimeSelectionTest(LauncherTestCase):
         os.symlink("linked", os.path.join(self.jvm_root, "alias"))
         self.configure(minimum="17")
         self.assert_launched(self.launch(), [])
+
+
+class InstalledRuntimeFoldersTest(LauncherTestCase):
+    """The folders the installed runtimes are taken from, in order: the
+    system's (here LAUNCHER_JVM_ROOT), the user's SDKMAN and IDE folders
+    (from HOME), then JAVA_HOME. Only the runtime that should be chosen is
+    real; the others are decoys."""
+
+    def lay_out(self, chosen):
+        for folder in (self.jvm_root, self.home, self.path("java-home")):
+            shutil.rmtree(folder, ignore_errors=True)
+            os.mkdir(folder)
+        homes = {
+            "system": (os.path.join(self.jvm_root, "jdk-11"), "11.0.21"),
+            "sdkman": (os.path.join(self.home, ".sdkman", "candidates", "java", "17.0.9-tem"),
+                       "17.0.9"),
+            "jdks": (os.path.join(self.home, ".jdks", "corretto-21.0.1"), "21.0.1"),
+            "java_home": (self.path("java-home", "jdk-22"), "22.0.1"),
+        }
+        for name, (home, release) in homes.items():
+            self.runtime(home, real=name == chosen, release=release)
+        # SDKMAN's link to the version in use is the same runtime again.
+        os.symlink("17.0.9-tem", os.path.join(os.path.dirname(homes["sdkman"][0]), "current"))
+        return homes["java_home"][0]
+
+    def test_range_and_preference_across_the_folders(self):
+        cases = [
+            ("any", "any", "", True, "java_home"),
+            ("any", "any", "", False, "jdks"),
+            ("any", "17", "", True, "sdkman"),
+            ("any", "any", "11", True, "system"),
+            ("23", "any", "", True, None),
+        ]
+        for minimum, maximum, preferred, java_home, chosen in cases:
+            with self.subTest(minimum=minimum, maximum=maximum, preferred=preferred,
+                              java_home=java_home):
+                home = self.lay_out(chosen)
+                self.configure(minimum=minimum, maximum=maximum, preferred=preferred)
+                code, _, err = self.launch(env={"JAVA_HOME": home} if java_home else {})
+                if chosen is None:
+                    self.assertEqual((code, err.decode()), (255, NOT_FOUND % "minimum version 23"))
+                else:
+                    self.assertEqual(code, 0, err)
+
+
+class TraceTest(LauncherTestCase):
+    """LAUNCHER_TRACE: what the launcher decided, line by line."""
+
+    def lay_out(self):
+        jdk17 = self.runtime(os.path.join(self.jvm_root, "jdk-17"), release="17.0.9")
+        os.symlink("jdk-17", os.path.join(self.jvm_root, "jdk-17-alias"))
+        self.runtime(os.path.join(self.jvm_root, "jdk-11"), real=False, release="11.0.2")
+        self.runtime(os.path.join(self.jvm_root, "jdk-8"), real=False, release="1.8.0_392")
+        os.makedirs(os.path.join(self.jvm_root, "jdk-19"))  # no VM library
+        x86 = os.path.join(self.jvm_root, "jdk-21-x86")
+        os.makedirs(os.path.join(x86, "lib", "server"))
+        os.symlink(I386_LIBRARY, os.path.join(x86, "lib", "server", "libjvm.so"))
+        self.configure(minimum="11")
+        return jdk17
+
+    def test_every_verdict_in_a_file(self):
+        jdk17 = self.lay_out()
+        trace = self.path("trace.txt")
+        code, out, err = self.launch("a", env={"LAUNCHER_TRACE": trace, "JAVA_HOME": "jdk"})
+        self.assertEqual((code, out, err), (0, b"", b""))
+        with open(trace) as f:
+            lines = f.read().splitlines()
+        root = self.jvm_root
+        expected = [
+            "config: executable " + self.app,
+            "config: file " + self.app + ".ini",
+            "config: [Java Runtime Environment] Minimum Version=11",
+            "source: JRE Path: not set",
+            "source: beside the launcher: no lib/libjava.so in the launcher's folder or its jre/",
+            "runtime: %s/jdk-11: home %s/jdk-11/, version 11.0.2 (release file): not chosen" % (root, root),
+            "runtime: %s/jdk-17: home %s/jdk-17/, version 17.0.9 (release file): chosen" % (root, root),
+            "runtime: %s/jdk-17-alias: home %s/jdk-17-alias/, version 17.0.9 (release file): "
+            "duplicate of %s/jdk-17" % (root, root, root),
+            "runtime: %s/jdk-19: home %s/jdk-19/, version 19 (name): no VM library" % (root, root),
+            "runtime: %s/jdk-21-x86: home %s/jdk-21-x86/, version 21 (name): other architecture: "
+            "%s/jdk-21-x86/lib/server/libjvm.so is i386, this launcher loads x86-64" % (root, root, root),
+            "runtime: %s/jdk-8: home %s/jdk-8/, version 1.8.0.392 (release file): out of range" % (root, root),
+            "runtime: JAVA_HOME: home jdk: not an absolute path",
+            "source: installed runtimes: chose version 17.0.9 of %s/jdk-17" % root,
+            "source: installed runtimes %s/: %s/lib/server/libjvm.so" % (jdk17, jdk17),
+            "vm: library %s/lib/server/libjvm.so" % jdk17,
+            "run: VM library loaded",
+            "vm: option -Djava.class.path=" + PROBE_CLASSES,
+            "run: VM created",
+            "run: main returned",
+        ]
+        for line in expected:
+            self.assertIn(line, lines)
+        # In the order of the run, and the exit code last.
+        positions = [lines.index(line) for line in expected]
+        self.assertEqual(positions, sorted(positions))
+        self.assertEqual(lines[-1], "exit: 0")
+
+    def test_standard_error_and_unwritable_files(self):
+        self.lay_out()
+        code, _, err = self.launch(env={"LAUNCHER_TRACE": "-"})
+        self.assertEqual(code, 0, err)
+        text = err.decode()
+        self.assertTrue(text.startswith("config: executable %s\n" % self.app), text)
+        self.assertTrue(text.endswith("run: main returned\nexit: 0\n"), text)
+        # A destination that cannot be written changes nothing.
+        for destination in (self.path("missing", "trace.txt"), self.dir):
+            code, out, err = self.launch(env={"LAUNCHER_TRACE": destination})
+            self.assertEqual((code, out, err), (0, b"", b""))
+
+    def test_unset_or_empty_writes_nothing(self):
+        self.lay_out()
+        before = sorted(os.listdir(self.dir) + ["echo.txt"])  # what main writes
+        for env in ({}, {"LAUNCHER_TRACE": ""}):
+            code, out, err = self.launch(env=env)
+            self.assertEqual((code, out, err), (0, b"", b""))
+            self.assertEqual(sorted(os.listdir(self.dir)), before)
+            self.assertEqual(sorted(os.listdir(self.app_dir)), ["viewer", "viewer.ini"])
+
+
+class BadRuntimeInputTest(LauncherTestCase):
+    """Inputs that name no usable runtime: passed over, without a message."""
+
+    def test_java_home_that_is_no_runtime(self):
+        self.runtime(os.path.join(self.jvm_root, "jdk-17"), release="17.0.9")
+        a_file = self.path("java")
+        open(a_file, "wb").close()
+        cases = [("empty", ""), ("relative", "jdk-99"), ("a file", a_file),
+                 ("a missing folder", self.path("gone-99")), ("the root", "/")]
+        for what, value in cases:
+            with self.subTest(what):
+                # A runtime in the current directory named like it is not taken.
+                self.runtime(self.path("jdk-99"), real=False, release="99")
+                self.configure()
+                code, out, err = self.launch(env={"JAVA_HOME": value})
+                self.assertEqual((code, out, err), (0, b"", b""))
+                shutil.rmtree(self.path("jdk-99"))
+
+    def test_release_files_that_give_no_version(self):
+        # Each version then comes from the folder's name.
+        self.runtime(os.path.join(self.jvm_root, "jdk-11"), real=False, release=b"")
+        self.runtime(os.path.join(self.jvm_root, "jdk-15"), real=False,
+                     release=b"\x7fELF\x02\x01\x00JAVA_VERSION=\xff\xfe\x00\n\x00\x01")
+        self.runtime(os.path.join(self.jvm_root, "jdk-13"),
+                     release=b"#" * (1 << 20) + b'\nJAVA_VERSION="99"\n')
+        self.configure(minimum="12", maximum="14")
+        code, out, err = self.launch()
+        self.assertEqual((code, out, err), (0, b"", b""))
+
+    def test_library_of_another_machine_is_passed_over(self):
+        x86 = os.path.join(self.jvm_root, "jdk-21")
+        os.makedirs(os.path.join(x86, "lib", "server"))
+        os.symlink(I386_LIBRARY, os.path.join(x86, "lib", "server", "libjvm.so"))
+        self.runtime(os.path.join(self.jvm_root, "jdk-17"), release="17")
+        configured = self.path("configured")
+        os.makedirs(os.path.join(configured, "lib", "server"))
+        os.makedirs(os.path.join(configured, "lib", "client"))
+        os.symlink(I386_LIBRARY, os.path.join(configured, "lib", "server", "libjvm.so"))
+        os.symlink(os.path.join(JDK_HOME, "lib", "server", "libjvm.so"),
+                   os.path.join(configured, "lib", "client", "libjvm.so"))
+        for what, jre_path in (("installed", None), ("configured", configured)):
+            with self.subTest(what):
+                self.configure(jre_path=jre_path)
+                code, out, err = self.launch()
+                self.assertEqual((code, out, err), (0, b"", b""))
+
+    def test_truncated_library_is_loaded_and_reported(self):
+        # A few bytes are no ELF file: not passed over as of another machine,
+        # so the loader's message names it.
+        home = self.path("truncated")
+        os.makedirs(os.path.join(home, "lib", "server"))
+        library = os.path.join(home, "lib", "server", "libjvm.so")
+        with open(library, "wb") as f:
+            f.write(b"\x7fEL")
+        self.runtime(os.path.join(self.jvm_root, "jdk-17"), release="17")
+        self.configure(jre_path=home)
+        code, _, err = self.launch()
+        self.assertEqual(code, 255)
+        self.assertTrue(err.decode().startswith("Failed to load Java VM library: %s (errno = " % library),
+                        err)
+
+
+class RealJdksTest(LauncherTestCase):
+    """The JDKs installed on this machine under /usr/lib/jvm, found as the
+    launcher finds them by default (Debian's OpenJDK 17 and its alias, and
+    any other JDK installed there)."""
+
+    def installed(self):
+        """(major version, real path) of each JDK under /usr/lib/jvm with a
+        release file and a libjvm.so."""
+        found = {}
+        for name in sorted(os.listdir(SYSTEM_JVM_ROOT)):
+            home = os.path.join(SYSTEM_JVM_ROOT, name)
+            release = os.path.join(home, "release")
+            if not (os.path.isfile(release) and
+                    os.path.exists(os.path.join(home, "lib", "server", "libjvm.so"))):
+                continue
+            with open(release, "rb") as f:
+                for line in f.read().decode("utf-8", "replace").splitlines():
+                    if line.startswith("JAVA_VERSION="):
+                        major = int(line.split("=", 1)[1].strip('"').split(".")[0])
+                        found[os.path.realpath(home)] = major
+        return sorted((major, home) for home, major in found.items())
+
+    def run_installed(self, minimum, maximum="any"):
+        self.configure(minimum=minimum, maximum=maximum)
+        trace = self.path("trace.txt")
+        if os.path.exists(trace):
+            os.remove(trace)
+        code, _, err = self.launch(env={"LAUNCHER_JVM_ROOT": SYSTEM_JVM_ROOT,
+                                        "LAUNCHER_TRACE": trace})
+        self.assertEqual(code, 0, err)
+        _, java_home, _ = self.read_echo(self.echo)
+        with open(trace) as f:
+            return os.path.realpath(java_home), f.read()
+
+    def test_openjdk_17_and_its_alias(self):
+        java_home, trace = self.run_installed("17", "17")
+        self.assertEqual(java_home, os.path.realpath(JDK_HOME))
+        alias = os.path.join(SYSTEM_JVM_ROOT, "java-1.17.0-openjdk-amd64")
+        if os.path.islink(alias):
+            # Debian's alias and the folder it names are one runtime.
+            self.assertEqual(trace.count(": chosen\n"), 1, trace)
+            self.assertRegex(trace, r"\n(runtime: /usr/lib/jvm/java-1\.17\.0-openjdk-amd64|"
+                                    r"runtime: /usr/lib/jvm/java-17-openjdk-amd64)[^\n]*: duplicate of ")
+
+    def test_the_newest_jdk_installed(self):
+        installed = self.installed()
+        newer = [(major, home) for major, home in installed if major > 17]
+        if not newer:
+            self.skipTest("skipped: no JDK newer than 17 under %s (a fresh Debian 12 has only "
+                          "OpenJDK 17)" % SYSTEM_JVM_ROOT)
+        java_home, _ = self.run_installed("18")
+        self.assertEqual(java_home, newer[-1][1])
 
 
 class ArgumentsTest(LauncherTestCase):

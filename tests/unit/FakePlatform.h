@@ -47,9 +47,11 @@ public:
     // Files with contents (they exist too), and the environment.
     std::map<std::string, std::string> fileContents;
     std::map<std::string, std::string> environment;
-    // Installed JREs in listing order, and their homes (absent: unreadable).
-    StringList jreNames;
-    std::map<std::string, std::string> jreHomes;
+    // Installed runtimes in listing order, as the platform registers them.
+    std::vector<InstalledRuntime> installed;
+    // The machine of the libraries the fake process loads (a 32-bit
+    // Windows launcher unless a test says otherwise).
+    ExecutableMachine machine = {ExecutableMachine::kPe, 0x14c, 0};
     // Library path -> exported symbol names; absent paths fail to load.
     std::map<std::string, std::map<std::string, void*>> libraries;
     std::string loadError = "126";
@@ -70,6 +72,22 @@ public:
     int dialogShown = 0;
     std::map<std::string, std::string> appendedFiles;  // path -> everything appended
     std::string standardError;
+
+    // A registration under the classic registry key, named after its version.
+    InstalledRuntime& AddInstalled(const std::string& name, const std::string& home,
+                                   const std::string& source = "")
+    {
+        InstalledRuntime runtime;
+        runtime.source = source.empty()
+                             ? "HKLM\\Software\\JavaSoft\\Java Runtime Environment\\" + name
+                             : source;
+        runtime.name = name;
+        runtime.nameIsVersion = true;
+        runtime.hasHome = true;
+        runtime.home = home;
+        installed.push_back(runtime);
+        return installed.back();
+    }
 
     void SetIni(const std::string& section, const std::string& key, const std::string& value)
     {
@@ -159,21 +177,29 @@ public:
         environment[name] = value;
         return true;
     }
-    StringList InstalledJreNames() override { return jreNames; }
-    bool InstalledJreHome(const std::string& name, std::string& home) override
-    {
-        auto found = jreHomes.find(name);
-        if (found == jreHomes.end())
-            return false;
-        home = found->second;
-        return true;
-    }
+    std::vector<InstalledRuntime> InstalledRuntimes() override { return installed; }
     StringList VmLibraryLocations() const override
     {
-        return {"bin\\client\\jvm.dll", "bin\\server\\jvm.dll", "bin\\classic\\jvm.dll",
-                "bin\\hotspot\\jvm.dll"};
+        return {"bin\\client\\jvm.dll",     "bin\\server\\jvm.dll",
+                "bin\\classic\\jvm.dll",    "bin\\hotspot\\jvm.dll",
+                "jre\\bin\\client\\jvm.dll", "jre\\bin\\server\\jvm.dll"};
     }
     std::string RuntimeLibraryMarker() const override { return "bin\\java.dll"; }
+    ExecutableMachine LibraryMachine() const override { return machine; }
+    bool SameFolder(const std::string& a, const std::string& b) override
+    {
+        // As Windows compares file names: letter case does not count.
+        auto folded = [](std::string path) {
+            if (path.size() > 1 && path.back() == '\\')
+                path.pop_back();
+            for (char& c : path) {
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            }
+            return path;
+        };
+        return folded(a) == folded(b);
+    }
     void UseLibraryFolder(const std::string& folder) override { libraryFolder = folder; }
     void* OpenLibrary(const std::string& path, std::string& error) override
     {

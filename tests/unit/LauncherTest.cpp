@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ExecutableBytes.h"
 #include "FakePlatform.h"
 #include "launcher/Launcher.h"
 
@@ -158,8 +159,7 @@ TEST_F(RunSequenceTest, TheLookupFallsThroughToTheJreBesideAndThenTheRegistry)
     platform.SetIni(kJre, "JRE Path", "C:\\Gone");
     platform.files = {"C:\\App\\jre\\bin\\java.dll", "C:\\App\\jre\\bin\\client\\jvm.dll",
                       "C:\\Reg\\bin\\client\\jvm.dll"};
-    platform.jreNames = {"1.6"};
-    platform.jreHomes["1.6"] = "C:\\Reg";
+    platform.AddInstalled("1.6", "C:\\Reg");
     {
         Launcher launcher(platform);
         ASSERT_TRUE(launcher.Prepare());
@@ -240,6 +240,151 @@ TEST_F(RunSequenceTest, VmLibraryFailuresShowTheirMessages)
         EXPECT_EQ(p.messages[0].owner, p.splashWindow);
         EXPECT_EQ(p.libraryFolder, "C:\\App\\jre\\bin\\");
     }
+}
+
+TEST_F(RunSequenceTest, EverySourcePassesOverALibraryOfAnotherMachine)
+{
+    const std::string i386 = testbytes::PeHead(0x14c);
+    const std::string amd64 = testbytes::PeHead(0x8664);
+    platform.SetIni(kJre, "JRE Path", "C:\\Cfg");
+    platform.files = {"C:\\App\\jre\\bin\\java.dll"};
+    platform.AddInstalled("1.6", "C:\\Reg");
+    platform.fileContents = {{"C:\\Cfg\\bin\\client\\jvm.dll", amd64},
+                             {"C:\\Cfg\\bin\\server\\jvm.dll", i386},
+                             {"C:\\App\\jre\\bin\\client\\jvm.dll", amd64},
+                             {"C:\\Reg\\bin\\client\\jvm.dll", i386}};
+    {
+        Launcher launcher(platform);
+        ASSERT_TRUE(launcher.Prepare());
+        EXPECT_EQ(launcher.jvmPath, "C:\\Cfg\\bin\\server\\jvm.dll");
+    }
+    platform.fileContents.erase("C:\\Cfg\\bin\\server\\jvm.dll");
+    {
+        // Nothing the launcher can load in the configured folder nor beside
+        // it: the registry's runtime.
+        Launcher launcher(platform);
+        ASSERT_TRUE(launcher.Prepare());
+        EXPECT_EQ(launcher.jvmPath, "C:\\Reg\\bin\\client\\jvm.dll");
+    }
+    platform.fileContents["C:\\Reg\\bin\\client\\jvm.dll"] = amd64;
+    {
+        Launcher launcher(platform);
+        EXPECT_FALSE(launcher.Prepare());
+        EXPECT_EQ(platform.dialogShown, 1);
+    }
+}
+
+TEST_F(RunSequenceTest, TheTraceTellsEveryDecision)
+{
+    const std::string i386 = testbytes::PeHead(0x14c);
+    platform.environment["LAUNCHER_TRACE"] = "C:\\trace.txt";
+    platform.environment["JAVA_HOME"] = "jdk";
+    platform.SetIni(kJre, "JRE Path", "C:\\Gone");
+    platform.SetIni(kJre, "Minimum Version", "1.6");
+    platform.AddInstalled("1.5", "C:\\Java\\1.5");
+    platform.AddInstalled("1.7", "C:\\Java\\1.7");
+    platform.AddInstalled("21", "C:\\Java\\x64", "HKLM\\Software\\JavaSoft\\JDK\\21");
+    platform.AddInstalled("17", "C:\\Java\\jdk-17", "HKLM\\Software\\JavaSoft\\JDK\\17");
+    platform.AddInstalled("17.0.9", "C:\\Java\\jdk-17\\", "HKLM\\Software\\JavaSoft\\JDK\\17.0.9");
+    platform.AddInstalled("11", "C:\\Java\\jdk-11", "HKLM\\Software\\JavaSoft\\JDK\\11");
+    platform.AddInstalled("zulu-11", "", "HKLM\\Software\\Azul Systems\\Zulu\\zulu-11").hasHome =
+        false;
+    platform.fileContents = {{"C:\\Java\\1.5\\bin\\client\\jvm.dll", i386},
+                             {"C:\\Java\\x64\\bin\\server\\jvm.dll", testbytes::PeHead(0x8664)},
+                             {"C:\\Java\\jdk-17\\bin\\client\\jvm.dll", i386},
+                             {"C:\\Java\\jdk-11\\bin\\client\\jvm.dll", i386}};
+    EXPECT_EQ(RunLauncher(platform), -1);  // the library does not load
+    ASSERT_EQ(platform.messages.size(), 1u);
+
+    const char* const expected =
+        "config: executable C:\\App\\viewer.exe\n"
+        "config: file C:\\App\\viewer.ini\n"
+        "config: [Display] Splash Screen=splash.bmp\n"
+        "config: [Display] Splash Screen Shadow=\n"
+        "config: [Class Path] Class Path=app.jar\n"
+        "config: [Java Runtime Environment] Virtual Machine Parameters=\n"
+        "config: [Java Runtime Environment] Main Class=Main\n"
+        "config: [Java Runtime Environment] Minimum Version=1.6\n"
+        "config: [Java Runtime Environment] Maximum Version=\n"
+        "config: [Java Runtime Environment] Preferred versions=\n"
+        "config: [Java Runtime Environment] JRE Path=C:\\Gone\n"
+        "source: JRE Path C:\\Gone\\: no VM library\n"
+        "source: beside the launcher: no bin\\java.dll in the launcher's folder or its jre\\\n"
+        "source: installed runtimes (minimum version 1.6, preferred \"\")\n"
+        "runtime: HKLM\\Software\\JavaSoft\\Java Runtime Environment\\1.5: home C:\\Java\\1.5\\, "
+        "version 1.5 (name): out of range\n"
+        "runtime: HKLM\\Software\\JavaSoft\\Java Runtime Environment\\1.7: home C:\\Java\\1.7\\, "
+        "version 1.7 (name): no VM library\n"
+        "runtime: HKLM\\Software\\JavaSoft\\JDK\\21: home C:\\Java\\x64\\, version 21 (name): "
+        "other architecture: C:\\Java\\x64\\bin\\server\\jvm.dll is AMD64, this launcher loads "
+        "i386\n"
+        "runtime: HKLM\\Software\\JavaSoft\\JDK\\17: home C:\\Java\\jdk-17\\, version 17 (name): "
+        "chosen\n"
+        "runtime: HKLM\\Software\\JavaSoft\\JDK\\17.0.9: home C:\\Java\\jdk-17\\, version 17.0.9 "
+        "(name): duplicate of HKLM\\Software\\JavaSoft\\JDK\\17\n"
+        "runtime: HKLM\\Software\\JavaSoft\\JDK\\11: home C:\\Java\\jdk-11\\, version 11 (name): "
+        "not chosen\n"
+        "runtime: HKLM\\Software\\Azul Systems\\Zulu\\zulu-11: no home\n"
+        "runtime: JAVA_HOME: home jdk: not an absolute path\n"
+        "source: installed runtimes: chose version 17.0.9 of HKLM\\Software\\JavaSoft\\JDK\\17\n"
+        "source: installed runtimes C:\\Java\\jdk-17\\: C:\\Java\\jdk-17\\bin\\client\\jvm.dll\n"
+        "vm: library C:\\Java\\jdk-17\\bin\\client\\jvm.dll\n"
+        "run: VM library not loaded\n"
+        "exit: -1\n";
+    EXPECT_EQ(platform.appendedFiles["C:\\trace.txt"], expected);
+    EXPECT_TRUE(platform.standardError.empty());
+}
+
+TEST_F(RunSequenceTest, TheTraceOfTheOtherSourcesAndTheDialog)
+{
+    const std::string i386 = testbytes::PeHead(0x14c);
+    platform.environment["LAUNCHER_TRACE"] = "-";
+    platform.SetIni(kJre, "JRE Path", "C:\\Cfg\\");
+    platform.files = {"C:\\App\\jre\\bin\\java.dll"};
+    platform.fileContents = {{"C:\\Cfg\\bin\\client\\jvm.dll", testbytes::PeHead(0x8664)},
+                             {"C:\\App\\jre\\bin\\server\\jvm.dll", i386}};
+    {
+        Launcher launcher(platform);
+        ASSERT_TRUE(launcher.Prepare());
+    }
+    EXPECT_NE(platform.standardError.find(
+                  "vm: passed over C:\\Cfg\\bin\\client\\jvm.dll: AMD64, this launcher loads i386\n"
+                  "source: JRE Path C:\\Cfg\\: no VM library\n"
+                  "source: beside the launcher C:\\App\\jre\\: "
+                  "C:\\App\\jre\\bin\\server\\jvm.dll\n"),
+              std::string::npos)
+        << platform.standardError;
+
+    for (const JreDialogResult& result :
+         {JreDialogResult{2, "", ""},
+          JreDialogResult{1, "C:\\Chosen\\", "C:\\Chosen\\bin\\client\\jvm.dll"}}) {
+        FakePlatform p = Configured();
+        p.environment["LAUNCHER_TRACE"] = "-";
+        p.dialogResult = result;
+        Launcher launcher(p);
+        launcher.Prepare();
+        const std::string tail = result.endCode == 1
+                                     ? "source: installed runtimes: none\n"
+                                       "source: dialog C:\\Chosen\\: "
+                                       "C:\\Chosen\\bin\\client\\jvm.dll\n"
+                                       "config: wrote [Java Runtime Environment] JRE Path="
+                                       "C:\\Chosen\\\n"
+                                     : "source: installed runtimes: none\n"
+                                       "source: dialog: ended with 2\n";
+        const std::string& text = p.standardError;
+        ASSERT_GE(text.size(), tail.size());
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    }
+}
+
+TEST_F(RunSequenceTest, WithoutTheTraceVariableNothingIsWrittenAnywhere)
+{
+    platform.SetIni(kJre, "JRE Path", "C:\\Gone");
+    platform.AddInstalled("1.6", "C:\\Reg");
+    platform.files = {"C:\\Reg\\bin\\client\\jvm.dll"};
+    EXPECT_EQ(RunLauncher(platform), -1);
+    EXPECT_TRUE(platform.appendedFiles.empty());
+    EXPECT_TRUE(platform.standardError.empty());
 }
 
 }  // namespace

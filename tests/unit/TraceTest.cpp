@@ -50,4 +50,14 @@ TEST(Trace, DashMeansStandardError)
     EXPECT_TRUE(platform.appendedFiles.empty());
 }
 
+TEST(Trace, ControlBytesCannotSplitALine)
+{
+    FakePlatform platform;
+    platform.environment[Trace::kVariable] = "-";
+    Trace trace(platform);
+    const std::string text("runtime: a\nb\rc\td\0e\x7f\x95\\", 21);
+    trace.Line(text);
+    EXPECT_EQ(platform.standardError, "runtime: a?b?c?d?e?\x95\\\n");
+}
+
 }  // namespace

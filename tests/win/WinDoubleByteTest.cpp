@@ -9,6 +9,7 @@
 #include "TempFolder.h"
 #include "jre/JreSearch.h"
 #include "launcher/Configuration.h"
+#include "launcher/Launcher.h"
 #include "launcher/win/WinPlatform.h"
 
 namespace {
@@ -57,10 +58,15 @@ TEST_F(WinDoubleByte, ARegistryHomeEndingInSuchACharacterGetsItsBackslash)
                    static_cast<DWORD>(home.size() + 1));
     RegCloseKey(key);
 
+    Launcher launcher(platform);
     std::string found;
-    ASSERT_TRUE(ReadJavaHome(platform, "1.6", found));
+    JavaVersion version;
+    ASSERT_TRUE(FindRegistryJre(launcher, found, version));
     EXPECT_EQ(found, home + "\\");
     EXPECT_EQ(FindJvmLibrary(platform, found), home + "\\bin\\client\\jvm.dll");
+    // The trail byte is no separator: only the backslash after it is one.
+    EXPECT_TRUE(platform.SameFolder(home, home + "\\"));
+    EXPECT_FALSE(platform.SameFolder(home, home.substr(0, home.size() - 1)));
 }
 
 }  // namespace

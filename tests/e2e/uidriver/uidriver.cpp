@@ -19,6 +19,9 @@
 //   uidriver kill PID                          ends a process
 //   uidriver metrics                           the display's resolution (DPI)
 //                                              and full-screen client area
+//   uidriver regdelete KEY...                  removes registry keys (HKLM\... or
+//                                              HKCU\...) with their subkeys, in
+//                                              this program's registry view
 //
 // Filters: --class C, --title T (exact caption), --pid P (Windows process id),
 // --exe NAME (file name of the owning process's image, case-insensitive).
@@ -542,6 +545,28 @@ int Metrics()
     return 0;
 }
 
+// The registry view is the program's own: the 32-bit build's is the
+// launcher's 32-bit one. (Wine's "reg import /reg:64" does not delete keys.)
+int RegDelete(const std::vector<std::string>& keys)
+{
+    int deleted = 0;
+    for (const std::string& key : keys) {
+        const std::string::size_type slash = key.find('\\');
+        const std::string root = key.substr(0, slash);
+        HKEY hive = nullptr;
+        if (root == "HKLM" || root == "HKEY_LOCAL_MACHINE")
+            hive = HKEY_LOCAL_MACHINE;
+        else if (root == "HKCU" || root == "HKEY_CURRENT_USER")
+            hive = HKEY_CURRENT_USER;
+        if (!hive || slash == std::string::npos || slash + 1 >= key.size())
+            return Usage("a key under HKLM or HKCU expected");
+        if (RegDeleteTreeA(hive, key.substr(slash + 1).c_str()) == ERROR_SUCCESS)
+            ++deleted;
+    }
+    Print("{\"deleted\":" + Number(deleted) + "}");
+    return 0;
+}
+
 int Run(int argc, char** argv)
 {
     if (argc < 2)
@@ -561,6 +586,8 @@ int Run(int argc, char** argv)
         return Kill(options.positional[0]);
     if (command == "metrics")
         return Metrics();
+    if (command == "regdelete")
+        return RegDelete(options.positional);
 
     HWND top = Window(options, 0);
     if (!top)

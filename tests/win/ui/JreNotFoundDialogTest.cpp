@@ -457,6 +457,50 @@ TEST_F(JreNotFoundDialogTest, BrowseEnablesOkExactlyWhileTheFolderHoldsAVmLibrar
     EXPECT_EQ(dialog.GetJvmPath(), hotspot.Path() + "\\bin\\hotspot\\jvm.dll");
 }
 
+// The test jvm.dll of the build's own machine and of the other one (a real
+// library the dialog's process could not load, error 193).
+std::string BuiltJvmDll(const char* relative)
+{
+    std::string path = std::string("Z:") + FAKEJVM_BUILD_DIR + "/" + relative;
+    for (char& c : path) {
+        if (c == '/')
+            c = '\\';
+    }
+    return path;
+}
+
+void CopyInto(const TempFolder& folder, const char* built, const std::string& relative)
+{
+    folder.AddFile(relative);
+    const std::string target = folder.Path() + "\\" + relative;
+    ASSERT_TRUE(CopyFileA(BuiltJvmDll(built).c_str(), target.c_str(), FALSE))
+        << built << " -> " << target << ": " << GetLastError();
+}
+
+TEST_F(JreNotFoundDialogTest, AFolderWhoseOnlyLibraryIsOfTheOtherMachineKeepsOkDisabled)
+{
+    TempFolder other, mixed;
+    CopyInto(other, "othermachine/jvm.dll", "bin\\client\\jvm.dll");
+    CopyInto(other, "othermachine/jvm.dll", "bin\\server\\jvm.dll");
+    CopyInto(mixed, "othermachine/jvm.dll", "bin\\client\\jvm.dll");
+    CopyInto(mixed, "jvm.dll", "bin\\server\\jvm.dll");
+    answers = {{true, other.Path()}, {true, mixed.Path()}};
+
+    JreNotFoundDialog dialog(kMessage, platform, ScriptedPicker, NoOpen);
+    const int code = RunModal(
+        kCaption, [&] { return dialog.ShowModal(nullptr); },
+        [&](HWND window) {
+            Browse(window);
+            EXPECT_FALSE(Enabled(window, IDOK));
+            EXPECT_EQ(WindowText(GetDlgItem(window, IDC_JRE_PATH)), other.Path());
+            Browse(window);
+            EXPECT_TRUE(Enabled(window, IDOK));
+            PostMessageA(window, WM_COMMAND, IDOK, 0);
+        });
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(dialog.GetJvmPath(), mixed.Path() + "\\bin\\server\\jvm.dll");
+}
+
 TEST_F(JreNotFoundDialogTest, CancelAfterABrowseKeepsWhatTheBrowseLeft)
 {
     TempFolder empty;

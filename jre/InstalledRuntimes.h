@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "jre/JavaVersion.h"
+#include "jre/JreSearch.h"
+#include "launcher/Platform.h"
+
+class Launcher;
+
+// What the search made of one registration of an installed runtime: its
+// home and version, and why it is or is not a candidate. Kept for the trace.
+struct RuntimeVerdict {
+    std::string source;
+    std::string home;            // with its separator once one was added
+    JavaVersion version;
+    std::string versionOrigin;   // "name", "release file", "none"; empty before it was read
+    std::string verdict;         // "candidate", "out of range", "no VM library", ...
+    bool candidate = false;
+};
+
+// The source name of the JAVA_HOME registration.
+constexpr const char* kJavaHomeSource = "JAVA_HOME";
+
+// Every installed runtime, the platform's registrations first and JAVA_HOME
+// last, tested against the launcher's version range and probed for a VM
+// library of the launcher's own machine. The same home registered several
+// times is one candidate, at the place of its first registration, with the
+// most specific version (most components) among its registrations in range.
+// One verdict per registration, in order.
+CandidateList GatherCandidates(Launcher& launcher, std::vector<RuntimeVerdict>& verdicts);
