@@ -90,6 +90,8 @@ bool ReadConfiguration(Launcher& launcher)
     SplitAtSeparator(launcher.preferredVersions,
                      ReadIniString(platform, iniPath, Ini::kJre, Ini::kPreferredVersions), ";");
     launcher.jrePath = ReadIniString(platform, iniPath, Ini::kJre, Ini::kJrePath);
+    launcher.startupCacheWanted =
+        ReadIniString(platform, iniPath, Ini::kJre, Ini::kStartupCache) == "true";
     return true;
 }
 

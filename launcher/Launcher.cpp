@@ -14,6 +14,8 @@ Launcher::~Launcher()
 {
     CloseSplash(*this);
     DestroyVm(*this);
+    // The runtime has written whatever it was to write by now.
+    startupCache.Commit();
 }
 
 void CloseSplash(Launcher& launcher)
@@ -95,6 +97,7 @@ int Launcher::Run()
 {
     if (!LoadVmLibrary(*this))
         return -1;
+    startupCache.Prepare(*this);
     if (!CreateVm(*this))
         return -1;
     return InvokeMainClass(*this) ? 0 : -1;

@@ -153,6 +153,7 @@ public:
     bool AppendToFile(const std::string& path, const std::string& text) override
     {
         appendedFiles[path] += text;
+        fileContents[path] += text;
         return true;
     }
     void WriteStandardError(const std::string& text) override { standardError += text; }
