@@ -25,6 +25,8 @@ constexpr std::uint64_t kMinimumFreeBytes = std::uint64_t(1) << 30;
 // The header of an archive of an application's classes (0xf00baba8, little
 // endian), the same from Java 13 on.
 const char kDynamicArchiveMagic[] = "\xa8\xab\x0b\xf0";
+// What is read of a file to see whether it is an archive.
+constexpr std::size_t kArchiveHeadBytes = 16;
 
 // Configured options with which the runtime either shares classes as the
 // user set it up already, or refuses to write an archive and ends the
@@ -209,21 +211,50 @@ StringList StartupCacheOptions(int feature, CacheMode mode, const std::string& a
     return options;
 }
 
-std::uint64_t ContentChecksum(const std::string& bytes)
+namespace {
+
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+}  // namespace
+
+void Checksum::Add(const char* data, std::size_t size)
 {
     // FNV-1a over 64-bit words: multiplying by an odd number is a bijection,
     // so a difference in one word is never lost again.
-    std::uint64_t hash = 14695981039346656037ull;
-    const std::uint64_t prime = 1099511628211ull;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        hash = (hash ^ word) * prime;
+    size_ += size;
+    while (size > 0) {
+        if (pendingSize_ == 0 && size >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data, 8);
+            hash_ = (hash_ ^ word) * kFnvPrime;
+            data += 8;
+            size -= 8;
+            continue;
+        }
+        pending_[pendingSize_++] = *data++;
+        --size;
+        if (pendingSize_ == 8) {
+            std::uint64_t word;
+            std::memcpy(&word, pending_, 8);
+            hash_ = (hash_ ^ word) * kFnvPrime;
+            pendingSize_ = 0;
+        }
     }
-    for (; i < bytes.size(); ++i)
-        hash = (hash ^ static_cast<unsigned char>(bytes[i])) * prime;
-    return (hash ^ bytes.size()) * prime;
+}
+
+std::uint64_t Checksum::Value() const
+{
+    std::uint64_t hash = hash_;
+    for (std::size_t i = 0; i < pendingSize_; ++i)
+        hash = (hash ^ static_cast<unsigned char>(pending_[i])) * kFnvPrime;
+    return (hash ^ size_) * kFnvPrime;
+}
+
+std::uint64_t ContentChecksum(const std::string& bytes)
+{
+    Checksum checksum;
+    checksum.Add(bytes.data(), bytes.size());
+    return checksum.Value();
 }
 
 bool IsDynamicArchive(const std::string& bytes)
@@ -343,9 +374,11 @@ std::string StartupCache::ArchiveFault(const std::string& key)
         return "the archive was made for another class path, runtime build or VM options";
     if (RecordValue(record, "size") != std::to_string(info.size))
         return "the archive's size is not the one recorded";
-    std::string bytes;
-    if (!platform.ReadFileBytes(archive_, info.size + 1, bytes) || bytes.size() != info.size ||
-        Hex(ContentChecksum(bytes), 16) != RecordValue(record, "checksum"))
+    // Read in pieces, never whole: an archive may hold tens of megabytes.
+    Checksum checksum;
+    if (!platform.ReadFileInPieces(archive_, [&](const char* data, std::size_t size) {
+            checksum.Add(data, size);
+        }) || Hex(checksum.Value(), 16) != RecordValue(record, "checksum"))
         return "the archive's contents are not the ones recorded";
     return std::string();
 }
@@ -374,15 +407,19 @@ void StartupCache::Commit()
     StartupCache* self = this;
     g_writing.compare_exchange_strong(self, nullptr);
 
-    Platform::FileInfo info;
-    std::string bytes;
-    if (!platform.FileStatus(temporary_, info) ||
-        !platform.ReadFileBytes(temporary_, info.size + 1, bytes) || !IsDynamicArchive(bytes)) {
+    std::string head;
+    Checksum checksum;
+    std::uint64_t size = 0;
+    if (!platform.ReadFileBytes(temporary_, kArchiveHeadBytes, head) || !IsDynamicArchive(head) ||
+        !platform.ReadFileInPieces(temporary_, [&](const char* data, std::size_t piece) {
+            checksum.Add(data, piece);
+            size += piece;
+        })) {
         platform.RemoveFile(temporary_);
         trace_->Line("cache: kept nothing: the runtime wrote no complete archive");
         return;
     }
-    const std::string record = RecordText(key_, bytes.size(), ContentChecksum(bytes));
+    const std::string record = RecordText(key_, size, checksum.Value());
     if (!platform.RenameFile(temporary_, archive_)) {
         platform.RemoveFile(temporary_);
         trace_->Line("cache: kept nothing: " + archive_ + " cannot be replaced");
@@ -397,5 +434,5 @@ void StartupCache::Commit()
         trace_->Line("cache: created " + archive_ + ", but its record cannot be written");
         return;
     }
-    trace_->Line("cache: created " + archive_ + " (" + std::to_string(bytes.size()) + " bytes)");
+    trace_->Line("cache: created " + archive_ + " (" + std::to_string(size) + " bytes)");
 }

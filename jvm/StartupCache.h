@@ -42,7 +42,21 @@ int JavaFeatureVersion(const std::string& javaVersion);
 StringList StartupCacheOptions(int feature, CacheMode mode, const std::string& archive,
                                const std::string& temporary);
 
-// A checksum of the bytes: any one changed word changes it.
+// A checksum of bytes given in pieces of any size; the same bytes give the
+// same value however they are cut. Any one changed word changes it.
+class Checksum {
+public:
+    void Add(const char* data, std::size_t size);
+    std::uint64_t Value() const;
+
+private:
+    std::uint64_t hash_ = 14695981039346656037ull;
+    std::uint64_t size_ = 0;
+    char pending_[8] = {};  // the start of a word not complete yet
+    std::size_t pendingSize_ = 0;
+};
+
+// The checksum of the bytes in one piece.
 std::uint64_t ContentChecksum(const std::string& bytes);
 
 // True when the bytes begin as a complete archive of the application's

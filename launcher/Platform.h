@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -130,6 +131,11 @@ public:
     // Creates an empty file; false when one of that name exists already or
     // none can be made there.
     virtual bool CreateNewFile(const std::string& path) = 0;
+    // Reads a whole file in pieces, handing each to consume in order, without
+    // holding it in memory at once; false when it is no file that can be
+    // read (missing, a folder, no access) or a read fails.
+    virtual bool ReadFileInPieces(const std::string& path,
+                                  const std::function<void(const char* data, std::size_t size)>& consume) = 0;
     // Gives a file a new name, replacing a file of that name in one step:
     // a reader sees the old file or the new one, never a part of either.
     virtual bool RenameFile(const std::string& from, const std::string& to) = 0;

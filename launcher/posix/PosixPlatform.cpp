@@ -402,6 +402,30 @@ bool PosixPlatform::CreateNewFile(const std::string& path)
     return close(fd) == 0;
 }
 
+bool PosixPlatform::ReadFileInPieces(const std::string& path,
+                                     const std::function<void(const char*, std::size_t)>& consume)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    std::vector<char> buffer(256 * 1024);
+    while (ok) {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno != EINTR)
+                ok = false;
+        } else if (got == 0) {
+            break;
+        } else {
+            consume(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+    close(fd);
+    return ok;
+}
+
 bool PosixPlatform::RenameFile(const std::string& from, const std::string& to)
 {
     return rename(from.c_str(), to.c_str()) == 0;

@@ -298,6 +298,24 @@ bool WinPlatform::CreateNewFile(const std::string& path)
     return static_cast<bool>(file);
 }
 
+bool WinPlatform::ReadFileInPieces(const std::string& path,
+                                   const std::function<void(const char*, std::size_t)>& consume)
+{
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file)
+        return false;  // a folder cannot be opened this way either
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+            return false;
+        if (read == 0)
+            return true;
+        consume(buffer.data(), read);
+    }
+}
+
 bool WinPlatform::RenameFile(const std::string& from, const std::string& to)
 {
     MakeWritable(to);

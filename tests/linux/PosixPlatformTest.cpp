@@ -357,6 +357,30 @@ TEST(PosixCacheFiles, NewFilesRenamesRemovalsAndListings)
     EXPECT_EQ(platform.ListFolder(dir.Path()), StringList{"b.jsa"});
 }
 
+TEST(PosixCacheFiles, ReadFileInPiecesHandsOverTheWholeFile)
+{
+    TempDir dir;
+    PosixPlatform platform = MakePlatform();
+    std::string content(2 * 1024 * 1024 + 123, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7 + i / 4096);
+    WriteText(dir.Path() + "/archive.jsa", content);
+    std::string read;
+    int pieces = 0;
+    ASSERT_TRUE(platform.ReadFileInPieces(dir.Path() + "/archive.jsa",
+                                          [&](const char* data, std::size_t size) {
+                                              read.append(data, size);
+                                              ++pieces;
+                                          }));
+    EXPECT_EQ(read, content);
+    EXPECT_GT(pieces, 1);
+    const auto never = [](const char*, std::size_t) { ADD_FAILURE() << "a piece of nothing"; };
+    EXPECT_FALSE(platform.ReadFileInPieces(dir.Path() + "/missing", never));
+    EXPECT_FALSE(platform.ReadFileInPieces(dir.Path(), never));
+    WriteText(dir.Path() + "/empty", "");
+    EXPECT_TRUE(platform.ReadFileInPieces(dir.Path() + "/empty", never));
+}
+
 TEST(PosixCacheFiles, FileStatusFreeSpaceAndProcess)
 {
     TempDir dir;

@@ -4,6 +4,7 @@
 // where a run must be driven through every branch without a real system;
 // the Win32 and POSIX layers have their own tests against the real thing.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -251,6 +252,18 @@ public:
         if (!filesCanBeMade || fileContents.count(path) != 0)
             return false;
         fileContents[path] = "";
+        return true;
+    }
+    bool ReadFileInPieces(const std::string& path,
+                          const std::function<void(const char*, std::size_t)>& consume) override
+    {
+        auto found = fileContents.find(path);
+        if (found == fileContents.end())
+            return false;
+        // Pieces of an odd size, so that nothing relies on where they end.
+        const std::string& bytes = found->second;
+        for (std::size_t at = 0; at < bytes.size(); at += 5)
+            consume(bytes.data() + at, std::min<std::size_t>(5, bytes.size() - at));
         return true;
     }
     bool RenameFile(const std::string& from, const std::string& to) override

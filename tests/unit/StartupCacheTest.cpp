@@ -143,6 +143,13 @@ TEST(StartupCacheChecks, ChecksumAndArchiveHeader)
     EXPECT_NE(ContentChecksum(bytes.substr(0, bytes.size() - 1)), ContentChecksum(bytes));
     EXPECT_NE(ContentChecksum(bytes + std::string(8, '\0')), ContentChecksum(bytes));
     EXPECT_EQ(ContentChecksum(bytes), ContentChecksum(std::string(bytes)));
+    // Cut into pieces anywhere, the same bytes give the same value.
+    for (std::size_t piece : {1u, 3u, 7u, 8u, 9u, 64u}) {
+        Checksum checksum;
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            checksum.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
+        EXPECT_EQ(checksum.Value(), ContentChecksum(bytes)) << piece;
+    }
 
     EXPECT_TRUE(IsDynamicArchive(kArchiveBytes));
     EXPECT_FALSE(IsDynamicArchive(""));

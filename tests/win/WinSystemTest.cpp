@@ -185,6 +185,29 @@ TEST(WinCacheFiles, NewFilesRenamesRemovalsAndListings)
     EXPECT_TRUE(platform.ListFolder(folder.Path()).empty());
 }
 
+TEST(WinCacheFiles, ReadFileInPiecesHandsOverTheWholeFile)
+{
+    TempFolder folder;
+    WinPlatform platform(GetModuleHandleA(nullptr));
+    std::string content(2 * 1024 * 1024 + 123, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7 + i / 4096);
+    const std::string path = folder.Write("archive.jsa", content);
+    std::string read;
+    int pieces = 0;
+    ASSERT_TRUE(platform.ReadFileInPieces(path, [&](const char* data, std::size_t size) {
+        read.append(data, size);
+        ++pieces;
+    }));
+    EXPECT_EQ(read, content);
+    EXPECT_GT(pieces, 1);
+    const auto never = [](const char*, std::size_t) { ADD_FAILURE() << "a piece of nothing"; };
+    EXPECT_FALSE(platform.ReadFileInPieces(folder.Path() + "missing", never));
+    folder.Write("sub\\x");
+    EXPECT_FALSE(platform.ReadFileInPieces(folder.Path() + "sub", never));
+    EXPECT_TRUE(platform.ReadFileInPieces(folder.Write("empty"), never));
+}
+
 TEST(WinCacheFiles, FileStatusFreeSpaceAndProcess)
 {
     TempFolder folder;
