@@ -285,6 +285,8 @@ void StartupCache::Prepare(Launcher& launcher)
     const char separator = platform.PathSeparator();
 
     std::string javaVersion;
+    if (launcher.jreHome.empty())
+        return Skip("the runtime's home is unknown");
     if (!ReadReleaseVersion(platform, launcher.jreHome, javaVersion))
         return Skip("no JAVA_VERSION in " + launcher.jreHome + "release");
     const int feature = JavaFeatureVersion(javaVersion);

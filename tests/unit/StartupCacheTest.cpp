@@ -379,6 +379,18 @@ TEST_F(StartupCacheTest, TroubleMeansALaunchWithoutTheCache)
     }
 }
 
+TEST_F(StartupCacheTest, AnUnknownHomeIsNoCurrentDirectory)
+{
+    // A release file in the current directory says nothing of the runtime.
+    platform.fileContents["release"] = "JAVA_VERSION=\"17\"\n";
+    Launcher launcher(platform);
+    ASSERT_TRUE(launcher.Prepare());
+    launcher.jreHome.clear();
+    launcher.startupCache.Prepare(launcher);
+    EXPECT_EQ(launcher.startupCache.Mode(), CacheMode::None);
+    EXPECT_EQ(TraceText(), "cache: skipped: the runtime's home is unknown\n");
+}
+
 TEST_F(StartupCacheTest, AFullDiskStillAllowsAnArchiveToBeUsed)
 {
     ASSERT_EQ(Run(), CacheMode::Create);
