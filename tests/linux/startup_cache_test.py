@@ -21,6 +21,7 @@ from launcher_test import LauncherTestCase
 
 MAGIC = b"\xa8\xab\x0b\xf0"
 JVM_ROOT = "/usr/lib/jvm"
+SLOW_ARCHIVE_WRITE = os.environ.get("SLOW_ARCHIVE_WRITE", "")
 
 
 def java_version(home):
@@ -343,17 +344,19 @@ class Troubles(StartupCacheTestCase):
         self.assert_clean(self.launch_cached())
         self.assert_did(self.launch_cached(), "cache: using ")
 
-    def test_a_run_killed_on_its_way_leaves_nothing_that_is_used(self):
-        self.configure_cache(main="probe.Linger", parameters="-Dlinger.out=" + self.path("lingered"))
-        process = subprocess.Popen([self.app], env=self.environment(), cwd=self.dir,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
+    def test_a_run_killed_while_the_runtime_writes_leaves_nothing_that_is_used(self):
+        # The runtime is held back after the first part of the archive,
+        # before its header, and killed there.
+        self.configure_cache()
+        env = self.environment()
+        env["LD_PRELOAD"] = SLOW_ARCHIVE_WRITE
+        process = subprocess.Popen([self.app], env=env, cwd=self.dir, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            # The launcher makes the runtime's file before the VM starts;
-            # main lingers 1.5 s after that.
             deadline = time.monotonic() + TIMEOUT
             while time.monotonic() < deadline and process.poll() is None:
-                if any(name.endswith(".jsa.tmp") for name in self.cache_files()):
+                if any(name.endswith(".jsa.tmp") and os.path.getsize(os.path.join(self.folder, name))
+                       for name in self.cache_files()):
                     break
                 time.sleep(0.02)
         finally:
@@ -361,9 +364,12 @@ class Troubles(StartupCacheTestCase):
             process.wait(timeout=TIMEOUT)
         leftovers = [name for name in self.cache_files() if name.endswith(".tmp")]
         self.assertEqual(len(leftovers), 1, self.cache_files())
+        with open(os.path.join(self.folder, leftovers[0]), "rb") as f:
+            half = f.read()
+        self.assertGreater(len(half), 4096)  # written in part, its header not yet
+        self.assertNotEqual(half[:4], MAGIC)
         self.assertFalse(any(name.endswith(".jsa") for name in self.cache_files()))
 
-        self.configure_cache()
         result = self.launch_cached()
         self.assert_clean(result)
         self.assert_did(result, "cache: removed the leftover " + os.path.join(self.folder, leftovers[0]),
