@@ -58,6 +58,8 @@ const char* const kBaseArchives[] = {"classes.jsa", "classes_nocoops.jsa"};
 
 constexpr const char* kClassPathOption = "-Djava.class.path=";
 
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
 std::string Hex(std::uint64_t value, int digits)
 {
     char text[17];
@@ -211,12 +213,6 @@ StringList StartupCacheOptions(int feature, CacheMode mode, const std::string& a
     return options;
 }
 
-namespace {
-
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
-
-}  // namespace
-
 void Checksum::Add(const char* data, std::size_t size)
 {
     // FNV-1a over 64-bit words: multiplying by an odd number is a bijection,
@@ -284,14 +280,15 @@ void StartupCache::Prepare(Launcher& launcher)
     Platform& platform = *platform_;
     const char separator = platform.PathSeparator();
 
-    std::string javaVersion;
     if (launcher.jreHome.empty())
         return Skip("the runtime's home is unknown");
+    std::string javaVersion;
     if (!ReadReleaseVersion(platform, launcher.jreHome, javaVersion))
         return Skip("no JAVA_VERSION in " + launcher.jreHome + "release");
     const int feature = JavaFeatureVersion(javaVersion);
     if (feature < kFirstArchivingRelease)
-        return Skip("Java " + javaVersion + " cannot archive an application's classes (13 or later can)");
+        return Skip("Java " + javaVersion +
+                    " cannot archive an application's classes (13 or later can)");
 
     const std::string libraryFolder = FolderOf(launcher.jvmPath, separator);
     for (const char* base : kBaseArchives) {

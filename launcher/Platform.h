@@ -134,8 +134,9 @@ public:
     // Reads a whole file in pieces, handing each to consume in order, without
     // holding it in memory at once; false when it is no file that can be
     // read (missing, a folder, no access) or a read fails.
-    virtual bool ReadFileInPieces(const std::string& path,
-                                  const std::function<void(const char* data, std::size_t size)>& consume) = 0;
+    virtual bool ReadFileInPieces(
+        const std::string& path,
+        const std::function<void(const char* data, std::size_t size)>& consume) = 0;
     // Gives a file a new name, replacing a file of that name in one step:
     // a reader sees the old file or the new one, never a part of either.
     virtual bool RenameFile(const std::string& from, const std::string& to) = 0;

@@ -250,7 +250,8 @@ bool WinPlatform::UserCacheFolder(std::string& folder)
     // known folder when it is missing (a service's environment, say).
     if (!EnvironmentValue("LOCALAPPDATA", folder) || folder.empty()) {
         char path[MAX_PATH];
-        if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path)))
+        if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                                    path)))
             return false;
         folder = path;
     }

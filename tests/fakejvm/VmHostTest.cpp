@@ -551,7 +551,8 @@ TEST_F(WholeRun, TheArchiveIsAskedForBeforeCreationAndMadeAfterDestruction)
     EXPECT_EQ(options[4], "vm option exit");
     // The file exists before the VM does; the VM writes it as it ends; only
     // then is it made the archive.
-    EXPECT_LT(IndexOf("newfile " + temporary), IndexOf("vm create version=0x00010002 ignoreUnrecognized=0 nOptions=5"));
+    EXPECT_LT(IndexOf("newfile " + temporary),
+              IndexOf("vm create version=0x00010002 ignoreUnrecognized=0 nOptions=5"));
     EXPECT_LT(IndexOf("vm archive " + temporary), IndexOf("vm destroy"));
     EXPECT_LT(IndexOf("vm destroy"), IndexOf("rename " + temporary + " " + archive));
     EXPECT_EQ(platform.fileContents.count(archive), 1u);

@@ -159,7 +159,8 @@ TEST(StartupCacheChecks, ChecksumAndArchiveHeader)
 
 TEST_F(StartupCacheTest, AnythingButTrueLeavesTheLaunchAsItWas)
 {
-    for (const char* value : std::initializer_list<const char*>{"", "TRUE", "True", "yes", "1", nullptr}) {
+    const std::initializer_list<const char*> values = {"", "TRUE", "True", "yes", "1", nullptr};
+    for (const char* value : values) {
         SCOPED_TRACE(value ? value : "(missing)");
         platform = Configured();
         if (value)
@@ -188,8 +189,8 @@ TEST_F(StartupCacheTest, TheFirstRunCreatesTheArchiveAndTheNextUsesIt)
         ASSERT_EQ(launcher.startupCache.Mode(), CacheMode::Create);
         archive = launcher.startupCache.Archive();
         temporary = launcher.startupCache.Temporary();
-        EXPECT_TRUE(std::regex_match(archive, std::regex(R"(C:\\Users\\user\\AppData\\Local\\viewer\\java17-[0-9a-f]{8}\.jsa)")))
-            << archive;
+        const std::regex name(R"(C:\\Users\\user\\AppData\\Local\\viewer\\java17-[0-9a-f]{8}\.jsa)");
+        EXPECT_TRUE(std::regex_match(archive, name)) << archive;
         EXPECT_EQ(temporary, archive.substr(0, archive.size() - 4) + ".4242.jsa.tmp");
         // After the configured options; the runtime writes to a name of this
         // process's own, which exists already as proof the folder takes files.
@@ -205,9 +206,10 @@ TEST_F(StartupCacheTest, TheFirstRunCreatesTheArchiveAndTheNextUsesIt)
         EXPECT_EQ(platform.fileContents.at(archive), kArchiveBytes);
         EXPECT_EQ(platform.fileContents.count(temporary), 0u);
         launcher.startupCache.Commit();  // the exit hook and the teardown: once
-        EXPECT_EQ(std::count_if(platform.events.begin(), platform.events.end(),
-                                [&](const std::string& e) { return e.rfind("rename " + temporary, 0) == 0; }),
-                  1);
+        const auto renamed = [&](const std::string& e) {
+            return e.rfind("rename " + temporary, 0) == 0;
+        };
+        EXPECT_EQ(std::count_if(platform.events.begin(), platform.events.end(), renamed), 1);
     }
     EXPECT_NE(TraceText().find("cache: creating " + archive + " (no archive yet); the runtime writes " +
                                temporary + " at exit\n"),
@@ -318,10 +320,15 @@ TEST_F(StartupCacheTest, TroubleMeansALaunchWithoutTheCache)
         {"no release file",
          [](FakePlatform& p) { p.fileContents.erase(std::string(kHome) + "release"); },
          "no JAVA_VERSION in C:\\Java\\jdk17\\release"},
-        {"Java 12", [](FakePlatform& p) { p.fileContents[std::string(kHome) + "release"] = "JAVA_VERSION=\"12.0.2\"\n"; },
+        {"Java 12",
+         [](FakePlatform& p) {
+             p.fileContents[std::string(kHome) + "release"] = "JAVA_VERSION=\"12.0.2\"\n";
+         },
          "Java 12.0.2 cannot archive an application's classes (13 or later can)"},
         {"Java 8",
-         [](FakePlatform& p) { p.fileContents[std::string(kHome) + "release"] = "JAVA_VERSION=\"1.8.0_392\"\n"; },
+         [](FakePlatform& p) {
+             p.fileContents[std::string(kHome) + "release"] = "JAVA_VERSION=\"1.8.0_392\"\n";
+         },
          "Java 1.8.0_392 cannot archive an application's classes (13 or later can)"},
         {"no base archive",
          [](FakePlatform& p) { p.fileContents.erase(std::string(kHome) + "bin\\server\\classes.jsa"); },
@@ -346,7 +353,8 @@ TEST_F(StartupCacheTest, TroubleMeansALaunchWithoutTheCache)
          "the VM parameters hold --patch-module=java.base=patch.jar"},
         {"a folder on the class path",
          [](FakePlatform& p) {
-             p.SetIni("Class Path", "Class Path", "C:\\Apps\\Viewer\\viewer.jar;C:\\Apps\\Viewer\\classes");
+             p.SetIni("Class Path", "Class Path",
+                      "C:\\Apps\\Viewer\\viewer.jar;C:\\Apps\\Viewer\\classes");
              p.folders.insert("C:\\Apps\\Viewer\\classes");
          },
          "the class path holds the folder C:\\Apps\\Viewer\\classes"},
