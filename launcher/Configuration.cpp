@@ -7,6 +7,7 @@
 #include "launcher/ErrorReport.h"
 #include "launcher/Launcher.h"
 #include "launcher/Messages.h"
+#include "launcher/Variables.h"
 
 bool GetModulePath(Launcher& launcher, std::string& path)
 {
@@ -43,6 +44,42 @@ std::string ReadIniString(Platform& platform, const std::string& iniPath,
     }
 }
 
+void SetExecutableVariables(Launcher& launcher)
+{
+    // Quietly: a missing module path is reported where the configuration
+    // file is looked for.
+    std::string path;
+    long error = 0;
+    Platform& platform = launcher.platform;
+    if (!platform.ModulePath(path, error))
+        return;
+    const std::string::size_type last = FindLastChar(path, platform.PathSeparator());
+    const std::string folder = last == std::string::npos ? std::string() : path.substr(0, last);
+    platform.SetEnvironmentValue(kExeFileVariable, path);
+    platform.SetEnvironmentValue(kExeDirVariable, folder);
+}
+
+namespace {
+
+class EnvironmentLookup : public VariableLookup {
+public:
+    explicit EnvironmentLookup(Platform& platform) : platform_(platform) {}
+    bool Find(const std::string& name, std::string& value) const override
+    {
+        return platform_.EnvironmentValue(name, value);
+    }
+
+private:
+    Platform& platform_;
+};
+
+}  // namespace
+
+std::string ExpandConfigured(Launcher& launcher, const std::string& value)
+{
+    return ExpandVariables(value, EnvironmentLookup(launcher.platform));
+}
+
 bool OpenSplashScreen(Launcher& launcher)
 {
     std::string iniPath;
@@ -53,7 +90,7 @@ bool OpenSplashScreen(Launcher& launcher)
     const std::string shadow =
         ReadIniString(platform, iniPath, Ini::kDisplay, Ini::kSplashScreenShadow);
     if (!image.empty()) {
-        launcher.splash = platform.OpenSplash(image, shadow == "true");
+        launcher.splash = platform.OpenSplash(ExpandConfigured(launcher, image), shadow == "true");
         launcher.messageOwner = launcher.splash ? launcher.splash->Window() : nullptr;
     }
     return true;
@@ -72,9 +109,12 @@ bool ReadConfiguration(Launcher& launcher)
         ReportError(platform, Messages::kNoClassPath, launcher.messageOwner);
         return false;
     }
-    launcher.vmOptions.push_back("-Djava.class.path=" + classPath);
-    SplitParameters(ReadIniString(platform, iniPath, Ini::kJre, Ini::kVmParameters),
-                    launcher.vmOptions);
+    launcher.vmOptions.push_back("-Djava.class.path=" + ExpandConfigured(launcher, classPath));
+    // Expanded after the split: a folder with blanks stays one option.
+    StringList parameters;
+    SplitParameters(ReadIniString(platform, iniPath, Ini::kJre, Ini::kVmParameters), parameters);
+    for (const std::string& parameter : parameters)
+        launcher.vmOptions.push_back(ExpandConfigured(launcher, parameter));
 
     launcher.mainClass = ReadIniString(platform, iniPath, Ini::kJre, Ini::kMainClass);
     if (launcher.mainClass.empty()) {
@@ -89,7 +129,8 @@ bool ReadConfiguration(Launcher& launcher)
         BoundFromText(ReadIniString(platform, iniPath, Ini::kJre, Ini::kMaximumVersion), true);
     SplitAtSeparator(launcher.preferredVersions,
                      ReadIniString(platform, iniPath, Ini::kJre, Ini::kPreferredVersions), ";");
-    launcher.jrePath = ReadIniString(platform, iniPath, Ini::kJre, Ini::kJrePath);
+    launcher.jrePath =
+        ExpandConfigured(launcher, ReadIniString(platform, iniPath, Ini::kJre, Ini::kJrePath));
     launcher.startupCacheWanted =
         ReadIniString(platform, iniPath, Ini::kJre, Ini::kStartupCache) == "true";
     return true;

@@ -23,6 +23,18 @@ constexpr const char* kJrePath = "JRE Path";
 constexpr const char* kStartupCache = "Startup Cache";
 }  // namespace Ini
 
+// The variables the launcher sets in its own environment, for the
+// configuration's paths and for the Java program.
+constexpr const char* kExeDirVariable = "EXEDIR";    // its folder, no trailing separator
+constexpr const char* kExeFileVariable = "EXEFILE";  // its full path
+
+// Sets EXEDIR and EXEFILE; nothing when the executable's path is unknown.
+void SetExecutableVariables(Launcher& launcher);
+
+// A configured path or option with %EXEDIR%, %EXEFILE% and environment
+// variables replaced.
+std::string ExpandConfigured(Launcher& launcher, const std::string& value);
+
 // The executable's full path; shows "failed to get the module path" when
 // the system gives none.
 bool GetModulePath(Launcher& launcher, std::string& path);

@@ -26,6 +26,7 @@ void CloseSplash(Launcher& launcher)
 bool Launcher::Prepare()
 {
     arguments = platform.ProgramArguments();
+    SetExecutableVariables(*this);
 
     const bool noSplash = FindInList(arguments, "-nosplash") >= 0 ||
                           FindInList(arguments, "/nosplash") >= 0;

@@ -18,11 +18,10 @@ app="$root/build/linux-release/sample-app"
 mkdir -p "$app"
 cp build/linux-release/launcher "$app/sample"
 cp build/linux-release/sample/sample.jar "$app/sample.jar"
-# The class path is taken relative to the current directory, not to the
-# launcher: name the jar by its full path.
-cat > "$app/sample.ini" <<INI
+# The jar beside the launcher, whatever the current directory.
+cat > "$app/sample.ini" <<'INI'
 [Class Path]
-Class Path=$app/sample.jar
+Class Path=%EXEDIR%/sample.jar
 
 [Java Runtime Environment]
 Main Class=sample.Main

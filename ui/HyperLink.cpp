@@ -128,6 +128,10 @@ void HyperLink::MeasureLink()
     else if (alignment == DT_RIGHT)
         shift = client.right - linkRect.right;
     OffsetRect(&linkRect, shift, 0);
+    // A text that wraps to more lines than the control holds shows only
+    // its first lines: the link (hit area, tooltip area, focus rectangle)
+    // is what shows, not lines hidden below the control.
+    IntersectRect(&linkRect, &linkRect, &client);
 }
 
 bool HyperLink::InLink(POINT point) const

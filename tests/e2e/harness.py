@@ -15,6 +15,8 @@ Environment (set by ctest, see CMakeLists.txt):
   UIDRIVER_EXE      build/<preset>/tests/e2e/uidriver.exe
   FAKEJVM_DIR       build/<preset>/fakejvm (jvm.dll and its variants)
   E2E_WORK_DIR      where the temporary application folders go
+  WINE_HIDPI_SESSION_DIR  the build tree's second session, at 144 DPI (only
+                    for the tests that compare resolutions)
 
 Exit codes. The launcher returns 0 or -1. It is started through
 "uidriver run", which reads the code with GetExitCodeProcess and prints it
@@ -114,10 +116,11 @@ class HarnessError(AssertionError):
 
 
 class Session:
-    """The Wine session and the build's programs, read from the environment."""
+    """The Wine session and the build's programs, read from the environment;
+    session_dir names another session of the build tree instead."""
 
-    def __init__(self):
-        self.session_dir = os.environ["WINE_SESSION_DIR"]
+    def __init__(self, session_dir=None):
+        self.session_dir = session_dir or os.environ["WINE_SESSION_DIR"]
         self.launcher_exe = os.environ["LAUNCHER_EXE"]
         self.uidriver_exe = os.environ["UIDRIVER_EXE"]
         self.fakejvm_dir = os.environ.get("FAKEJVM_DIR", "")

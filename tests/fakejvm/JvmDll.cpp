@@ -19,6 +19,11 @@
 //                           FakeJvm.h and README.md).
 //   FAKEJVM_MAIN_WAIT_FILE  while main runs, wait until this file exists
 //                           (at most 30 s); a Windows or a Unix path.
+//   FAKEJVM_ENV             names of environment variables, separated by
+//                           commas: at creation each is recorded as
+//                           "env NAME=value", or "env NAME unset", as the
+//                           process environment holds it then (what a Java
+//                           program's System.getenv would see).
 //   FAKEJVM_EXIT            main calls System.exit with this status: the
 //                           archive asked for is written, the launcher's
 //                           exit hook called, then the process ends.
@@ -33,9 +38,12 @@
 #define _JNI_IMPLEMENTATION_
 #include <jni.h>
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FakeJvm.h"
 
@@ -112,6 +120,34 @@ void Configure()
     fakejvm::Reset(settings);
 }
 
+[[maybe_unused]] void RecordEnvironment()
+{
+    const char* names = std::getenv("FAKEJVM_ENV");
+    if (!names)
+        return;
+    const std::string list = names;
+    std::string::size_type start = 0;
+    while (start <= list.size()) {
+        std::string::size_type comma = list.find(',', start);
+        if (comma == std::string::npos)
+            comma = list.size();
+        const std::string name = list.substr(start, comma - start);
+        start = comma + 1;
+        if (name.empty())
+            continue;
+        // The process environment itself: the C runtime's copy is made at
+        // start-up and misses what the launcher set since.
+        std::vector<char> value(32768);
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(),
+                                                     static_cast<DWORD>(value.size()));
+        if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+            AppendToRecord("env " + name + " unset");
+        else
+            AppendToRecord("env " + name + "=" + std::string(value.data(), length));
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -124,6 +160,7 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args)
         return JNI_ERR;
 #endif
     Configure();
+    RecordEnvironment();
     return fakejvm::CreateJavaVM(vm, env, args);
 }
 #endif

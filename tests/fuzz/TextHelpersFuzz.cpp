@@ -9,6 +9,7 @@
 #include "jre/JavaVersion.h"
 #include "launcher/Chars.h"
 #include "launcher/CommandLine.h"
+#include "launcher/Variables.h"
 #include "ui/ParseColor.h"
 
 namespace {
@@ -18,6 +19,16 @@ void Check(bool condition)
     if (!condition)
         std::abort();
 }
+
+// Every name of even length is set, to a value with '%' in it.
+class PercentValues : public VariableLookup {
+public:
+    bool Find(const std::string& name, std::string& value) const override
+    {
+        value = "%" + name.substr(0, 3) + "%";
+        return name.size() % 2 == 0;
+    }
+};
 
 }  // namespace
 
@@ -55,5 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Format(version);
 
     ParseColor(text.c_str());
+
+    // Every name is set to a value with '%' in it: nothing is expanded twice,
+    // and a text without '%' comes back as it was.
+    const std::string expanded = ExpandVariables(text, PercentValues());
+    if (text.find('%') == std::string::npos)
+        Check(expanded == text);
     return 0;
 }

@@ -265,6 +265,57 @@ class ArgumentsTest(LauncherTestCase):
         self.assert_launched(self.launch(), [])
 
 
+class ExecutableRelativeTest(LauncherTestCase):
+    """Files named relative to the launcher, whatever the current directory."""
+
+    def setUp(self):
+        super().setUp()
+        self.elsewhere = self.path("elsewhere")
+        os.mkdir(self.elsewhere)
+
+    def launch_elsewhere(self, *arguments, env=None):
+        if os.path.exists(self.echo):
+            os.remove(self.echo)
+        full_env = {"LAUNCHER_JVM_ROOT": self.jvm_root}
+        full_env.update(env or {})
+        return run([self.app] + list(arguments), env=full_env, cwd=self.elsewhere)
+
+    def test_class_path_runtime_and_options_beside_the_launcher(self):
+        shutil.copytree(PROBE_CLASSES, os.path.join(self.app_dir, "app classes"))
+        self.runtime(os.path.join(self.app_dir, "runtime"))
+        self.write_ini("[Class Path]\nClass Path=%EXEDIR%/app classes\n"
+                       "[Java Runtime Environment]\nMain Class=probe.ShowEnvironment\n"
+                       "JRE Path=%EXEDIR%/runtime\n"
+                       "Virtual Machine Parameters=\"-Decho.out=%EXEDIR%/echo out.txt\" -Dkeep=%UNSET%\n")
+        self.echo = os.path.join(self.app_dir, "echo out.txt")
+        code, _, err = self.launch_elsewhere("EXEDIR", "EXEFILE", "SEEN", env={"SEEN": "50%"})
+        self.assertEqual(code, 0, err)
+        with open(self.echo, encoding="utf-8") as f:
+            self.assertEqual(f.read().split("\n")[:3], [self.app_dir, self.app, "50%"])
+
+    def test_relative_paths_still_follow_the_current_directory(self):
+        shutil.copytree(PROBE_CLASSES, os.path.join(self.elsewhere, "classes"))
+        self.runtime(os.path.join(self.app_dir, "jre"))
+        self.write_ini("[Class Path]\nClass Path=classes\n"
+                       "[Java Runtime Environment]\nMain Class=probe.EchoArgs\n"
+                       "Virtual Machine Parameters=-Decho.out=%s\n" % self.echo)
+        self.assert_launched(self.launch_elsewhere("x"), ["x"])
+
+    def test_one_file_application(self):
+        # The jar appended to the launcher: the zip reader finds the jar's
+        # directory from the end of the file and allows bytes before it.
+        jar = self.path("app.jar")
+        code, _, err = run([os.path.join(JDK_HOME, "bin", "jar"), "cf", jar, "-C", PROBE_CLASSES, "probe"])
+        self.assertEqual(code, 0, err)
+        with open(self.app, "ab") as exe, open(jar, "rb") as f:
+            exe.write(f.read())
+        self.runtime(os.path.join(self.app_dir, "jre"))
+        self.write_ini("[Class Path]\nClass Path=%EXEFILE%\n"
+                       "[Java Runtime Environment]\nMain Class=probe.EchoArgs\n"
+                       "Virtual Machine Parameters=-Decho.out=" + self.echo + "\n")
+        self.assert_launched(self.launch_elsewhere("one", "file"), ["one", "file"])
+
+
 class JavaFailuresTest(LauncherTestCase):
 
     def setUp(self):

@@ -42,6 +42,29 @@ TEST_F(ReadConfigurationTest, MapsEveryKeyToItsField)
     EXPECT_TRUE(platform.messages.empty());
 }
 
+TEST_F(ReadConfigurationTest, PathsAndOptionsNameFilesBesideTheLauncher)
+{
+    platform.modulePath = "C:\\Program Files\\Viewer\\viewer.exe";
+    platform.environment["DATA"] = "D:\\Data";
+    platform.SetIni(kJre, "Main Class", "com.example.app.Main");
+    platform.SetIni("Class Path", "Class Path", "%EXEDIR%\\lib\\viewer.jar;%EXEFILE%");
+    platform.SetIni(kJre, "Virtual Machine Parameters",
+                    "\"-Dhome=%EXEDIR%\" -Ddata=%DATA% -Dkeep=%UNSET% 100%");
+    platform.SetIni(kJre, "JRE Path", "%EXEDIR%\\jre");
+    Launcher launcher(platform);
+    SetExecutableVariables(launcher);
+    ASSERT_TRUE(ReadConfiguration(launcher));
+    EXPECT_EQ(launcher.vmOptions,
+              (StringList{"-Djava.class.path=C:\\Program Files\\Viewer\\lib\\viewer.jar;"
+                          "C:\\Program Files\\Viewer\\viewer.exe",
+                          "-Dhome=C:\\Program Files\\Viewer",  // the blank inside stays in one option
+                          "-Ddata=D:\\Data", "-Dkeep=%UNSET%", "100%"}));
+    EXPECT_EQ(launcher.jrePath, "C:\\Program Files\\Viewer\\jre");
+    // The Java program sees them too.
+    EXPECT_EQ(platform.environment["EXEDIR"], "C:\\Program Files\\Viewer");
+    EXPECT_EQ(platform.environment["EXEFILE"], "C:\\Program Files\\Viewer\\viewer.exe");
+}
+
 TEST_F(ReadConfigurationTest, MissingOptionalKeysTakeTheirDefaults)
 {
     Launcher launcher(platform);

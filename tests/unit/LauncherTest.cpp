@@ -84,6 +84,26 @@ TEST_F(RunSequenceTest, TheSplashOpensBeforeTheConfigurationIsReadAndOwnsItsMess
     EXPECT_LT(EventIndex("splash closed"), EventIndex("terminate"));
 }
 
+TEST_F(RunSequenceTest, TheSplashImageAndTheJrePathCanNameTheLaunchersFolder)
+{
+    platform.SetIni("Display", "Splash Screen", "%EXEDIR%\\splash.bmp");
+    platform.SetIni(kJre, "JRE Path", "%EXEDIR%\\runtime");
+    platform.files = {"C:\\App\\runtime\\bin\\server\\jvm.dll"};
+    Launcher launcher(platform);
+    ASSERT_TRUE(launcher.Prepare());
+    EXPECT_EQ(platform.openedSplashImage, "C:\\App\\splash.bmp");
+    EXPECT_EQ(launcher.jvmPath, "C:\\App\\runtime\\bin\\server\\jvm.dll");
+}
+
+TEST_F(RunSequenceTest, ADialogFolderIsStoredAsChosen)
+{
+    platform.SetIni(kJre, "JRE Path", "%EXEDIR%\\missing");
+    platform.dialogResult = {1, "C:\\App\\jre\\", "C:\\App\\jre\\bin\\client\\jvm.dll"};
+    Launcher launcher(platform);
+    ASSERT_TRUE(launcher.Prepare());
+    EXPECT_TRUE(HasEvent("write Java Runtime Environment/JRE Path=C:\\App\\jre\\"));
+}
+
 TEST_F(RunSequenceTest, ShadowNeedsExactlyTrue)
 {
     platform.SetIni("Display", "Splash Screen Shadow", "TRUE");

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Starts or stops the Wine session of one build tree: a private WINEPREFIX
 # (created once and kept between runs) and a private Xvfb display.
-#   session.sh start DIR   writes DIR/env for cmake/wine-run.sh and the tests
-#   session.sh stop DIR    ends that prefix's wineserver and the display
+#   session.sh start DIR [DPI]  writes DIR/env for cmake/wine-run.sh and the
+#                               tests; DPI sets the resolution Windows
+#                               programs see (LogPixels; a new prefix has 96)
+#   session.sh stop DIR         ends that prefix's wineserver and the display
 set -euo pipefail
 action="$1"
 dir="$(mkdir -p "$2" && cd "$2" && pwd)"
+dpi="${3:-}"
 prefix="$dir/prefix"
 
 stop() {
@@ -53,6 +56,15 @@ ENV
     # captions and frames itself, as Windows would.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f \
         >/dev/null 2>&1 </dev/null
+    if [ -n "$dpi" ]; then
+        # Read when the wineserver starts: only processes of a new server
+        # see it.
+        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+            >/dev/null 2>&1 </dev/null
+        wineserver -k 2>/dev/null || true
+        wineserver -w
+        wineserver -p >/dev/null 2>&1 </dev/null
+    fi
     # Start the prefix's services now, detached from any test's output:
     # started by a test, they would keep its output pipe open.
     wine cmd /c exit >/dev/null 2>&1 </dev/null

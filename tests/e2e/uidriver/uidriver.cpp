@@ -17,6 +17,8 @@
 //                                              starts a program, prints its
 //                                              process id, then its exit code
 //   uidriver kill PID                          ends a process
+//   uidriver metrics                           the display's resolution (DPI)
+//                                              and full-screen client area
 //
 // Filters: --class C, --title T (exact caption), --pid P (Windows process id),
 // --exe NAME (file name of the owning process's image, case-insensitive).
@@ -527,6 +529,19 @@ int Kill(const std::string& pid)
     return 0;
 }
 
+// What the splash's placement and the dialog's scaling depend on, as a
+// program in this Wine session sees it.
+int Metrics()
+{
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    Print("{\"dpi\":" + Number(dpi) +
+          ",\"fullScreen\":{\"width\":" + Number(GetSystemMetrics(SM_CXFULLSCREEN)) +
+          ",\"height\":" + Number(GetSystemMetrics(SM_CYFULLSCREEN)) + "}}");
+    return 0;
+}
+
 int Run(int argc, char** argv)
 {
     if (argc < 2)
@@ -544,6 +559,8 @@ int Run(int argc, char** argv)
         return Start(options);
     if (command == "kill" && !options.positional.empty())
         return Kill(options.positional[0]);
+    if (command == "metrics")
+        return Metrics();
 
     HWND top = Window(options, 0);
     if (!top)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,37 @@ LPARAM At(int x, int y)
     return MAKELPARAM(x, y);
 }
 
-// A point on the text (it starts at the top left of the control) and one
-// in the control's area below the text's rectangle.
+// A point on the text (it starts at the top left of the control).
 constexpr int kInX = 3, kInY = 3;
+
+// The link's tooltip: a popup, owned by the dialog (the link, its parent,
+// is a child window).
+HWND LinkToolTip(HWND dialog, HWND link)
+{
+    HWND tip = nullptr;
+    for (HWND w = FindWindowExA(nullptr, nullptr, TOOLTIPS_CLASSA, nullptr); w;
+         w = FindWindowExA(nullptr, w, TOOLTIPS_CLASSA, nullptr))
+        if (GetWindow(w, GW_OWNER) == dialog || GetWindow(w, GW_OWNER) == link)
+            tip = w;
+    return tip;
+}
+
+// The smallest rectangle that holds every pixel for which inside() holds;
+// empty when there is none.
+template <typename Inside>
+RECT Bounds(int width, int height, Inside inside)
+{
+    RECT bounds = {width, height, 0, 0};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (inside(y * width + x)) {
+                bounds.left = std::min<LONG>(bounds.left, x);
+                bounds.top = std::min<LONG>(bounds.top, y);
+                bounds.right = std::max<LONG>(bounds.right, x + 1);
+                bounds.bottom = std::max<LONG>(bounds.bottom, y + 1);
+            }
+    return bounds;
+}
 
 TEST_F(HyperLinkTest, PressAndReleaseOnTheTextOpensAndTurnsVisited)
 {
@@ -99,9 +128,16 @@ TEST_F(HyperLinkTest, PressAndReleaseOnTheTextOpensAndTurnsVisited)
 TEST_F(HyperLinkTest, ReleaseOutsideOrPressOutsideOpensNothing)
 {
     WithLink([](HWND, HWND link) {
-        SendMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, At(kInX, kInY));
-        SendMessageA(link, WM_LBUTTONUP, 0, At(-20, 200));
-        EXPECT_EQ(GetCapture(), nullptr);
+        RECT client = {};
+        GetClientRect(link, &client);
+        // Away from the control, and just below it, where the address's
+        // wrapped lines that the control does not show would lie.
+        const POINT releases[] = {{-20, 200}, {kInX, client.bottom + 2}};
+        for (const POINT release : releases) {
+            SendMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, At(kInX, kInY));
+            SendMessageA(link, WM_LBUTTONUP, 0, At(release.x, release.y));
+            EXPECT_EQ(GetCapture(), nullptr);
+        }
 
         SendMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, At(-20, 200));
         EXPECT_EQ(GetCapture(), nullptr);
@@ -161,13 +197,7 @@ TEST_F(HyperLinkTest, HandCursorOnlyOverTheText)
 TEST_F(HyperLinkTest, ToolTipCoversTheTextOnly)
 {
     WithLink([](HWND dialog, HWND link) {
-        // A tooltip is a popup: the link as its parent makes the dialog,
-        // the link's top-level window, its owner.
-        HWND tip = nullptr;
-        for (HWND w = FindWindowExA(nullptr, nullptr, TOOLTIPS_CLASSA, nullptr); w;
-             w = FindWindowExA(nullptr, w, TOOLTIPS_CLASSA, nullptr))
-            if (GetWindow(w, GW_OWNER) == dialog || GetWindow(w, GW_OWNER) == link)
-                tip = w;
+        const HWND tip = LinkToolTip(dialog, link);
         ASSERT_NE(tip, nullptr);
 
         char text[256] = {};
@@ -194,6 +224,49 @@ TEST_F(HyperLinkTest, ToolTipCoversTheTextOnly)
         EXPECT_TRUE(SendMessageA(tip, TTM_HITTESTA, 0, reinterpret_cast<LPARAM>(&hit)));
         hit.pt = {tool.rect.right + 1, tool.rect.bottom + 1};
         EXPECT_FALSE(SendMessageA(tip, TTM_HITTESTA, 0, reinterpret_cast<LPARAM>(&hit)));
+    });
+}
+
+// Run at 96 and at 144 DPI (ui_win_tests_144dpi). The address is wider
+// than the control and wraps to lines below it that the control does not
+// show: the link is the text that shows. Its underline spans the link's
+// rectangle, the rectangle lies inside the control, and the focus rectangle
+// outlines it.
+TEST_F(HyperLinkTest, LinkRectangleIsTheTextAsShown)
+{
+    WithLink([](HWND dialog, HWND link) {
+        const HWND tip = LinkToolTip(dialog, link);
+        ASSERT_NE(tip, nullptr);
+        TOOLINFOA tool = {};
+        tool.cbSize = TTTOOLINFOA_V2_SIZE;
+        ASSERT_TRUE(SendMessageA(tip, TTM_ENUMTOOLSA, 0, reinterpret_cast<LPARAM>(&tool)));
+        const RECT area = tool.rect;
+
+        RECT client = {}, inside = {};
+        GetClientRect(link, &client);
+        IntersectRect(&inside, &area, &client);
+        EXPECT_TRUE(EqualRect(&inside, &area))
+            << "link " << area.right << "x" << area.bottom << ", control " << client.right
+            << "x" << client.bottom;
+
+        int w = 0, h = 0;
+        const auto plain = PrintClient(link, w, h);
+        const RECT text = Bounds(w, h, [&](int i) { return plain[i] == RGB(0, 0, 255); });
+        EXPECT_EQ(text.left, area.left);
+        EXPECT_EQ(text.right, area.right);
+        EXPECT_GE(text.top, area.top);
+        EXPECT_LE(text.bottom, area.bottom);
+
+        SetFocus(link);
+        ASSERT_EQ(GetFocus(), link);
+        const auto focused = PrintClient(link, w, h);
+        // The focus rectangle is dotted: its outermost dots may sit one
+        // pixel in from the corners.
+        const RECT outline = Bounds(w, h, [&](int i) { return plain[i] != focused[i]; });
+        EXPECT_NEAR(outline.left, area.left, 1);
+        EXPECT_NEAR(outline.top, area.top, 1);
+        EXPECT_NEAR(outline.right, area.right, 1);
+        EXPECT_NEAR(outline.bottom, area.bottom, 1);
     });
 }
 

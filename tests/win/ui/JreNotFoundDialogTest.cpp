@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 
@@ -242,6 +243,98 @@ TEST_F(JreNotFoundDialogTest, TemplateInTheResources)
         EXPECT_EQ(in.SzOrOrd(), item.text) << i;
         EXPECT_EQ(in.Word(), 0) << i;  // no creation data
     }
+}
+
+// The places the template gives the dialog and its controls, in dialog
+// units, controls in template order. Each RECT holds x, y, width, height:
+// the dialog manager converts position and size apart, and so does the test
+// (converting the right edge as one number can round differently).
+struct TemplateLayout {
+    RECT dialog;
+    std::vector<RECT> controls;
+};
+
+TemplateLayout ReadTemplateLayout()
+{
+    const HRSRC found = FindResourceExA(nullptr, MAKEINTRESOURCEA(5) /* RT_DIALOG */,
+                                        MAKEINTRESOURCEA(IDD_JRE_NOT_FOUND),
+                                        MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    const auto* base = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
+    TemplateLayout layout = {};
+    if (!base)
+        return layout;
+    TemplateReader in(base);
+    in.Word(), in.Word(), in.Dword(), in.Dword(), in.Dword();  // version to style
+    const WORD count = in.Word();
+    auto rect = [&in] {
+        const short x = in.Short(), y = in.Short(), cx = in.Short(), cy = in.Short();
+        return RECT{x, y, cx, cy};
+    };
+    layout.dialog = rect();
+    in.SzOrOrd(), in.SzOrOrd(), in.SzOrOrd();  // menu, class, caption
+    in.Word(), in.Word(), in.Byte(), in.Byte(), in.SzOrOrd();  // the font
+    for (WORD i = 0; i < count; ++i) {
+        in.AlignDword(base);
+        in.Dword(), in.Dword(), in.Dword();  // help id, extended style, style
+        layout.controls.push_back(rect());
+        in.Dword(), in.SzOrOrd(), in.SzOrOrd();  // id, class, text
+        in.Word();                               // no creation data
+    }
+    return layout;
+}
+
+// Run at 96 and at 144 DPI (ui_win_tests_144dpi). The dialog and its
+// controls are placed in dialog units of its font, and the font is the
+// template's 8 points at the display's resolution: the whole dialog grows
+// with the resolution, its font with it.
+TEST_F(JreNotFoundDialogTest, LaidOutInDialogUnitsOfItsFont)
+{
+    const char* expected = std::getenv("LAUNCHER_EXPECT_DPI");
+    const int dpi = expected ? std::atoi(expected) : 96;
+    const HDC screen = GetDC(nullptr);
+    const int actual = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(actual, dpi) << "the test session's display resolution";
+
+    const TemplateLayout layout = ReadTemplateLayout();
+    ASSERT_EQ(layout.controls.size(), 10u);
+    JreNotFoundDialog dialog(kMessage, platform, ScriptedPicker, NoOpen);
+    bool found = false;
+    RunModal(
+        kCaption, [&] { return dialog.ShowModal(nullptr); },
+        [&](HWND window) {
+            LOGFONTA font = {};
+            const auto handle = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
+            ASSERT_NE(GetObjectA(handle, sizeof(font), &font), 0);
+            EXPECT_EQ(font.lfHeight, -MulDiv(8, dpi, 72));
+
+            RECT size = layout.dialog, client = {};
+            MapDialogRect(window, &size);
+            GetClientRect(window, &client);
+            EXPECT_EQ(client.right, size.right);
+            EXPECT_EQ(client.bottom, size.bottom);
+
+            std::size_t i = 0;
+            for (HWND child = GetWindow(window, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT), ++i) {
+                ASSERT_LT(i, layout.controls.size());
+                RECT want = layout.controls[i], rect = {};
+                MapDialogRect(window, &want);
+                GetWindowRect(child, &rect);
+                MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+                EXPECT_EQ(rect.left, want.left) << i;
+                EXPECT_EQ(rect.top, want.top) << i;
+                // An icon control takes the size of its icon.
+                if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+                    ClassName(child) == "Static")
+                    continue;
+                EXPECT_EQ(rect.right - rect.left, want.right) << i;
+                EXPECT_EQ(rect.bottom - rect.top, want.bottom) << i;
+            }
+            EXPECT_EQ(i, layout.controls.size());
+            found = true;
+        });
+    EXPECT_TRUE(found);
 }
 
 TEST_F(JreNotFoundDialogTest, CentresOnTheWorkAreaWithoutAnOwner)
