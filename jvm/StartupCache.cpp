@@ -1,6 +1,5 @@
 #include "jvm/StartupCache.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "jre/JavaVersion.h"
@@ -60,10 +59,14 @@ constexpr const char* kClassPathOption = "-Djava.class.path=";
 
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 
+// The lowest digits of value in lower-case hexadecimal, with leading
+// zeros. By hand: the C library's formatting would bring its whole
+// floating-point printing into the Windows executable.
 std::string Hex(std::uint64_t value, int digits)
 {
-    char text[17];
-    std::snprintf(text, sizeof text, "%0*llx", digits, static_cast<unsigned long long>(value));
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 15];
     return text;
 }
 
@@ -375,9 +378,8 @@ std::string StartupCache::ArchiveFault(const std::string& key)
         return "the archive's size is not the one recorded";
     // Read in pieces, never whole: an archive may hold tens of megabytes.
     Checksum checksum;
-    if (!platform.ReadFileInPieces(archive_, [&](const char* data, std::size_t size) {
-            checksum.Add(data, size);
-        }) || Hex(checksum.Value(), 16) != RecordValue(record, "checksum"))
+    if (!platform.ReadFileInPieces(archive_, checksum) ||
+        Hex(checksum.Value(), 16) != RecordValue(record, "checksum"))
         return "the archive's contents are not the ones recorded";
     return std::string();
 }
@@ -408,17 +410,13 @@ void StartupCache::Commit()
 
     std::string head;
     Checksum checksum;
-    std::uint64_t size = 0;
     if (!platform.ReadFileBytes(temporary_, kArchiveHeadBytes, head) || !IsDynamicArchive(head) ||
-        !platform.ReadFileInPieces(temporary_, [&](const char* data, std::size_t piece) {
-            checksum.Add(data, piece);
-            size += piece;
-        })) {
+        !platform.ReadFileInPieces(temporary_, checksum)) {
         platform.RemoveFile(temporary_);
         trace_->Line("cache: kept nothing: the runtime wrote no complete archive");
         return;
     }
-    const std::string record = RecordText(key_, size, checksum.Value());
+    const std::string record = RecordText(key_, checksum.Size(), checksum.Value());
     if (!platform.RenameFile(temporary_, archive_)) {
         platform.RemoveFile(temporary_);
         trace_->Line("cache: kept nothing: " + archive_ + " cannot be replaced");
@@ -433,5 +431,6 @@ void StartupCache::Commit()
         trace_->Line("cache: created " + archive_ + ", but its record cannot be written");
         return;
     }
-    trace_->Line("cache: created " + archive_ + " (" + std::to_string(size) + " bytes)");
+    trace_->Line("cache: created " + archive_ + " (" + std::to_string(checksum.Size()) +
+                 " bytes)");
 }

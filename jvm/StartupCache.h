@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "launcher/Platform.h"
 #include "launcher/StringList.h"
 
 class Launcher;
-class Platform;
 class Trace;
 
 // The startup cache: an archive of the application's classes that the
@@ -44,10 +44,13 @@ StringList StartupCacheOptions(int feature, CacheMode mode, const std::string& a
 
 // A checksum of bytes given in pieces of any size; the same bytes give the
 // same value however they are cut. Any one changed word changes it.
-class Checksum {
+class Checksum : public FilePieces {
 public:
+    void Take(const char* data, std::size_t size) override { Add(data, size); }
     void Add(const char* data, std::size_t size);
     std::uint64_t Value() const;
+    // How many bytes it was given.
+    std::uint64_t Size() const { return size_; }
 
 private:
     std::uint64_t hash_ = 14695981039346656037ull;

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +23,14 @@ struct JreDialogResult {
     int endCode = -1;       // 1 OK, 2 Cancel, -1 the dialog could not be made
     std::string jreFolder;  // the folder chosen last, ending in a separator
     std::string jvmPath;    // the VM library under it
+};
+
+// Takes the bytes of a file piece by piece, as Platform::ReadFileInPieces
+// hands them over.
+class FilePieces {
+public:
+    virtual ~FilePieces() = default;
+    virtual void Take(const char* data, std::size_t size) = 0;
 };
 
 // Everything the launcher needs of the operating system. The run sequence,
@@ -131,12 +138,10 @@ public:
     // Creates an empty file; false when one of that name exists already or
     // none can be made there.
     virtual bool CreateNewFile(const std::string& path) = 0;
-    // Reads a whole file in pieces, handing each to consume in order, without
+    // Reads a whole file in pieces, handing each to pieces in order, without
     // holding it in memory at once; false when it is no file that can be
     // read (missing, a folder, no access) or a read fails.
-    virtual bool ReadFileInPieces(
-        const std::string& path,
-        const std::function<void(const char* data, std::size_t size)>& consume) = 0;
+    virtual bool ReadFileInPieces(const std::string& path, FilePieces& pieces) = 0;
     // Gives a file a new name, replacing a file of that name in one step:
     // a reader sees the old file or the new one, never a part of either.
     virtual bool RenameFile(const std::string& from, const std::string& to) = 0;

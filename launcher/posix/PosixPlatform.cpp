@@ -402,8 +402,7 @@ bool PosixPlatform::CreateNewFile(const std::string& path)
     return close(fd) == 0;
 }
 
-bool PosixPlatform::ReadFileInPieces(const std::string& path,
-                                     const std::function<void(const char*, std::size_t)>& consume)
+bool PosixPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -419,7 +418,7 @@ bool PosixPlatform::ReadFileInPieces(const std::string& path,
         } else if (got == 0) {
             break;
         } else {
-            consume(buffer.data(), static_cast<std::size_t>(got));
+            pieces.Take(buffer.data(), static_cast<std::size_t>(got));
         }
     }
     close(fd);

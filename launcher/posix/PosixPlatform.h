@@ -50,8 +50,7 @@ public:
     bool UserCacheFolder(std::string& folder) override;
     bool CreateFolder(const std::string& path) override;
     bool CreateNewFile(const std::string& path) override;
-    bool ReadFileInPieces(const std::string& path,
-                          const std::function<void(const char* data, std::size_t size)>& consume) override;
+    bool ReadFileInPieces(const std::string& path, FilePieces& pieces) override;
     bool RenameFile(const std::string& from, const std::string& to) override;
     bool RemoveFile(const std::string& path) override;
     StringList ListFolder(const std::string& folder) override;

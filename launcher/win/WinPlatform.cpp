@@ -299,8 +299,7 @@ bool WinPlatform::CreateNewFile(const std::string& path)
     return static_cast<bool>(file);
 }
 
-bool WinPlatform::ReadFileInPieces(const std::string& path,
-                                   const std::function<void(const char*, std::size_t)>& consume)
+bool WinPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces)
 {
     UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -313,7 +312,7 @@ bool WinPlatform::ReadFileInPieces(const std::string& path,
             return false;
         if (read == 0)
             return true;
-        consume(buffer.data(), read);
+        pieces.Take(buffer.data(), read);
     }
 }
 

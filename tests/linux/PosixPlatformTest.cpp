@@ -357,6 +357,17 @@ TEST(PosixCacheFiles, NewFilesRenamesRemovalsAndListings)
     EXPECT_EQ(platform.ListFolder(dir.Path()), StringList{"b.jsa"});
 }
 
+// Keeps the pieces a read hands over.
+struct Collected : FilePieces {
+    std::string bytes;
+    int pieces = 0;
+    void Take(const char* data, std::size_t size) override
+    {
+        bytes.append(data, size);
+        ++pieces;
+    }
+};
+
 TEST(PosixCacheFiles, ReadFileInPiecesHandsOverTheWholeFile)
 {
     TempDir dir;
@@ -365,20 +376,16 @@ TEST(PosixCacheFiles, ReadFileInPiecesHandsOverTheWholeFile)
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i * 7 + i / 4096);
     WriteText(dir.Path() + "/archive.jsa", content);
-    std::string read;
-    int pieces = 0;
-    ASSERT_TRUE(platform.ReadFileInPieces(dir.Path() + "/archive.jsa",
-                                          [&](const char* data, std::size_t size) {
-                                              read.append(data, size);
-                                              ++pieces;
-                                          }));
-    EXPECT_EQ(read, content);
-    EXPECT_GT(pieces, 1);
-    const auto never = [](const char*, std::size_t) { ADD_FAILURE() << "a piece of nothing"; };
-    EXPECT_FALSE(platform.ReadFileInPieces(dir.Path() + "/missing", never));
-    EXPECT_FALSE(platform.ReadFileInPieces(dir.Path(), never));
+    Collected read;
+    ASSERT_TRUE(platform.ReadFileInPieces(dir.Path() + "/archive.jsa", read));
+    EXPECT_EQ(read.bytes, content);
+    EXPECT_GT(read.pieces, 1);
+    Collected nothing;
+    EXPECT_FALSE(platform.ReadFileInPieces(dir.Path() + "/missing", nothing));
+    EXPECT_FALSE(platform.ReadFileInPieces(dir.Path(), nothing));
     WriteText(dir.Path() + "/empty", "");
-    EXPECT_TRUE(platform.ReadFileInPieces(dir.Path() + "/empty", never));
+    EXPECT_TRUE(platform.ReadFileInPieces(dir.Path() + "/empty", nothing));
+    EXPECT_EQ(nothing.pieces, 0);
 }
 
 TEST(PosixCacheFiles, FileStatusFreeSpaceAndProcess)

@@ -254,8 +254,7 @@ public:
         fileContents[path] = "";
         return true;
     }
-    bool ReadFileInPieces(const std::string& path,
-                          const std::function<void(const char*, std::size_t)>& consume) override
+    bool ReadFileInPieces(const std::string& path, FilePieces& pieces) override
     {
         auto found = fileContents.find(path);
         if (found == fileContents.end())
@@ -263,7 +262,7 @@ public:
         // Pieces of an odd size, so that nothing relies on where they end.
         const std::string& bytes = found->second;
         for (std::size_t at = 0; at < bytes.size(); at += 5)
-            consume(bytes.data() + at, std::min<std::size_t>(5, bytes.size() - at));
+            pieces.Take(bytes.data() + at, std::min<std::size_t>(5, bytes.size() - at));
         return true;
     }
     bool RenameFile(const std::string& from, const std::string& to) override

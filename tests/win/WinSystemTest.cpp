@@ -185,6 +185,17 @@ TEST(WinCacheFiles, NewFilesRenamesRemovalsAndListings)
     EXPECT_TRUE(platform.ListFolder(folder.Path()).empty());
 }
 
+// Keeps the pieces a read hands over.
+struct Collected : FilePieces {
+    std::string bytes;
+    int pieces = 0;
+    void Take(const char* data, std::size_t size) override
+    {
+        bytes.append(data, size);
+        ++pieces;
+    }
+};
+
 TEST(WinCacheFiles, ReadFileInPiecesHandsOverTheWholeFile)
 {
     TempFolder folder;
@@ -193,19 +204,16 @@ TEST(WinCacheFiles, ReadFileInPiecesHandsOverTheWholeFile)
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i * 7 + i / 4096);
     const std::string path = folder.Write("archive.jsa", content);
-    std::string read;
-    int pieces = 0;
-    ASSERT_TRUE(platform.ReadFileInPieces(path, [&](const char* data, std::size_t size) {
-        read.append(data, size);
-        ++pieces;
-    }));
-    EXPECT_EQ(read, content);
-    EXPECT_GT(pieces, 1);
-    const auto never = [](const char*, std::size_t) { ADD_FAILURE() << "a piece of nothing"; };
-    EXPECT_FALSE(platform.ReadFileInPieces(folder.Path() + "missing", never));
+    Collected read;
+    ASSERT_TRUE(platform.ReadFileInPieces(path, read));
+    EXPECT_EQ(read.bytes, content);
+    EXPECT_GT(read.pieces, 1);
+    Collected nothing;
+    EXPECT_FALSE(platform.ReadFileInPieces(folder.Path() + "missing", nothing));
     folder.Write("sub\\x");
-    EXPECT_FALSE(platform.ReadFileInPieces(folder.Path() + "sub", never));
-    EXPECT_TRUE(platform.ReadFileInPieces(folder.Write("empty"), never));
+    EXPECT_FALSE(platform.ReadFileInPieces(folder.Path() + "sub", nothing));
+    EXPECT_TRUE(platform.ReadFileInPieces(folder.Write("empty"), nothing));
+    EXPECT_EQ(nothing.pieces, 0);
 }
 
 TEST(WinCacheFiles, FileStatusFreeSpaceAndProcess)
