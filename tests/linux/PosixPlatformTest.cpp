@@ -283,7 +283,7 @@ private:
     std::string old_;
 };
 
-TEST(PosixCacheFiles, UserCacheFolderFollowsTheBaseDirectorySpecification)
+TEST(PosixCacheFiles, UserCacheFolderFollowsTheXdgBaseDirectories)
 {
     const struct {
         const char* xdg;
