@@ -65,6 +65,12 @@ bool CreateVm(Launcher& launcher)
         item.extraInfo = nullptr;
         options.push_back(item);
     }
+    if (launcher.vmExitHook) {
+        JavaVMOption exitHook;
+        exitHook.optionString = const_cast<char*>("exit");
+        exitHook.extraInfo = reinterpret_cast<void*>(launcher.vmExitHook);
+        options.push_back(exitHook);
+    }
 
     JavaVMInitArgs args;
     args.version = JNI_VERSION_1_2;

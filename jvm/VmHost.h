@@ -15,7 +15,8 @@ std::string RuntimeBinFolder(const std::string& jvmPath, char separator);
 // Loads the VM library at jvmPath and resolves its two invocation entries.
 bool LoadVmLibrary(Launcher& launcher);
 
-// Creates the process's VM with the VM options; sets javaVm and jniEnv.
+// Creates the process's VM with the VM options, and the exit hook when one
+// is set; sets javaVm and jniEnv.
 bool CreateVm(Launcher& launcher);
 
 // A java.lang.String made from the bytes of text by the VM's default

@@ -150,6 +150,8 @@ bool ReadConfiguration(Launcher& launcher)
         ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kPreferredVersions), ";");
     launcher.jrePath = ExpandConfigured(
         launcher, ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kJrePath));
+    launcher.startupCacheWanted =
+        ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kStartupCache) == "true";
     return true;
 }
 

@@ -20,6 +20,7 @@ constexpr const char* kMinimumVersion = "Minimum Version";
 constexpr const char* kMaximumVersion = "Maximum Version";
 constexpr const char* kPreferredVersions = "Preferred versions";
 constexpr const char* kJrePath = "JRE Path";
+constexpr const char* kStartupCache = "Startup Cache";
 }  // namespace Ini
 
 // The variables the launcher sets in its own environment, for the
@@ -50,8 +51,9 @@ std::string ReadIniString(Platform& platform, const std::string& iniPath,
 // configuration file's path cannot be formed.
 bool OpenSplashScreen(Launcher& launcher);
 
-// Fills the VM options, main class, version range, preferred versions and
-// the configured JRE folder. False after showing a message.
+// Fills the VM options, main class, version range, preferred versions, the
+// configured JRE folder and the startup cache switch. False after showing a
+// message.
 bool ReadConfiguration(Launcher& launcher);
 
 // Replaces the list's contents with the pieces of text between separators.

@@ -14,6 +14,8 @@ Launcher::~Launcher()
 {
     CloseSplash(*this);
     DestroyVm(*this);
+    // The runtime has written whatever it was to write by now.
+    startupCache.Commit();
 }
 
 void CloseSplash(Launcher& launcher)
@@ -144,6 +146,7 @@ int Launcher::Run()
         return -1;
     }
     trace.Line("run: VM library loaded");
+    startupCache.Prepare(*this);
     if (!CreateVm(*this)) {
         trace.Line("run: VM not created");
         return -1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "jre/JavaVersion.h"
+#include "jvm/StartupCache.h"
 #include "launcher/Platform.h"
 #include "launcher/StringList.h"
 #include "launcher/Trace.h"
@@ -50,6 +51,12 @@ public:
     std::string jrePath;
     CreateJavaVmFunction createJavaVm = nullptr;
     GetDefaultJavaVmInitArgsFunction getDefaultJavaVmInitArgs = nullptr;
+
+    // "Startup Cache" is exactly "true".
+    bool startupCacheWanted = false;
+    StartupCache startupCache;
+    // Handed to the VM with the "exit" option when set.
+    VmExitHook vmExitHook = nullptr;
 
 private:
     void TraceStart();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,14 @@ struct InstalledRuntime {
     bool hasHome = false;
     // The home as stored, with or without a trailing separator.
     std::string home;
+};
+
+// Takes the bytes of a file piece by piece, as Platform::ReadFileInPieces
+// hands them over.
+class FilePieces {
+public:
+    virtual ~FilePieces() = default;
+    virtual void Take(const char* data, std::size_t size) = 0;
 };
 
 // Everything the launcher needs of the operating system. The run sequence,
@@ -134,4 +143,43 @@ public:
 
     // The JRE-not-found dialog with its message, owned by the active window.
     virtual JreDialogResult ShowJreNotFound(const std::string& message) = 0;
+
+    // --- The file system as the startup cache keeps its files there ---
+
+    // What a file or folder is, as far as the cache needs to know.
+    struct FileInfo {
+        std::uint64_t size = 0;
+        // The last modification, in the system's own units: only ever
+        // compared with another reading of the same file.
+        std::uint64_t modified = 0;
+        bool folder = false;
+    };
+
+    // Separator of the entries of a class path: ';' on Windows.
+    virtual char PathListSeparator() const { return ';'; }
+    // The user's own folder for caches (%LOCALAPPDATA% on Windows), ending
+    // with a separator; false when the system names none.
+    virtual bool UserCacheFolder(std::string& folder) = 0;
+    // Creates a folder and any of its parents that are missing; true when
+    // it is a folder afterwards.
+    virtual bool CreateFolder(const std::string& path) = 0;
+    // Creates an empty file; false when one of that name exists already or
+    // none can be made there.
+    virtual bool CreateNewFile(const std::string& path) = 0;
+    // Reads a whole file in pieces, handing each to pieces in order, without
+    // holding it in memory at once; false when it is no file that can be
+    // read (missing, a folder, no access) or a read fails.
+    virtual bool ReadFileInPieces(const std::string& path, FilePieces& pieces) = 0;
+    // Gives a file a new name, replacing a file of that name in one step:
+    // a reader sees the old file or the new one, never a part of either.
+    virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+    virtual bool RemoveFile(const std::string& path) = 0;
+    // The names of the entries of a folder, in the system's order.
+    virtual StringList ListFolder(const std::string& folder) = 0;
+    // False when there is nothing of that name (or it cannot be seen).
+    virtual bool FileStatus(const std::string& path, FileInfo& info) = 0;
+    // The bytes the user may still write on the volume that holds a folder.
+    virtual bool FreeSpace(const std::string& folder, std::uint64_t& bytes) = 0;
+    // This process's identifier.
+    virtual unsigned long ProcessId() = 0;
 };

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -396,4 +397,118 @@ JreDialogResult PosixPlatform::ShowJreNotFound(const std::string& message)
     JreDialogResult result;
     result.endCode = 2;
     return result;
+}
+
+bool PosixPlatform::UserCacheFolder(std::string& folder)
+{
+    // The XDG base directories: $XDG_CACHE_HOME, which must be absolute to
+    // count, else ~/.cache.
+    std::string base;
+    if (EnvironmentValue("XDG_CACHE_HOME", base) && !base.empty() && base[0] == '/') {
+        folder = base;
+    } else if (EnvironmentValue("HOME", base) && !base.empty() && base[0] == '/') {
+        folder = base;
+        if (folder.back() != '/')
+            folder += '/';
+        folder += ".cache";
+    } else {
+        return false;
+    }
+    if (folder.back() != '/')
+        folder += '/';
+    return true;
+}
+
+bool PosixPlatform::CreateFolder(const std::string& path)
+{
+    // Parents first; each may exist already. New folders are the user's
+    // alone, as the base directories are meant to be.
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0700);
+    mkdir(path.c_str(), 0700);
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PosixPlatform::CreateNewFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    return close(fd) == 0;
+}
+
+bool PosixPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    std::vector<char> buffer(256 * 1024);
+    while (ok) {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno != EINTR)
+                ok = false;
+        } else if (got == 0) {
+            break;
+        } else {
+            pieces.Take(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+bool PosixPlatform::RenameFile(const std::string& from, const std::string& to)
+{
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool PosixPlatform::RemoveFile(const std::string& path)
+{
+    return unlink(path.c_str()) == 0;
+}
+
+StringList PosixPlatform::ListFolder(const std::string& folder)
+{
+    StringList names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+bool PosixPlatform::FileStatus(const std::string& path, FileInfo& info)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return false;
+    info.size = static_cast<std::uint64_t>(status.st_size);
+    info.modified = static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
+                    static_cast<std::uint64_t>(status.st_mtim.tv_nsec);
+    info.folder = S_ISDIR(status.st_mode);
+    return true;
+}
+
+bool PosixPlatform::FreeSpace(const std::string& folder, std::uint64_t& bytes)
+{
+    struct statvfs volume;
+    if (statvfs(folder.c_str(), &volume) != 0)
+        return false;
+    // f_bavail: what an unprivileged user may still use.
+    bytes = static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+    return true;
+}
+
+unsigned long PosixPlatform::ProcessId()
+{
+    return static_cast<unsigned long>(getpid());
 }

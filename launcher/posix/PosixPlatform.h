@@ -59,6 +59,18 @@ public:
     std::unique_ptr<Splash> OpenSplash(const std::string& imagePath, bool shadow) override;
     JreDialogResult ShowJreNotFound(const std::string& message) override;
 
+    char PathListSeparator() const override { return ':'; }
+    bool UserCacheFolder(std::string& folder) override;
+    bool CreateFolder(const std::string& path) override;
+    bool CreateNewFile(const std::string& path) override;
+    bool ReadFileInPieces(const std::string& path, FilePieces& pieces) override;
+    bool RenameFile(const std::string& from, const std::string& to) override;
+    bool RemoveFile(const std::string& path) override;
+    StringList ListFolder(const std::string& folder) override;
+    bool FileStatus(const std::string& path, FileInfo& info) override;
+    bool FreeSpace(const std::string& folder, std::uint64_t& bytes) override;
+    unsigned long ProcessId() override;
+
 private:
     StringList arguments_;
     std::vector<RuntimeRoot> runtimeRoots_;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <vector>
@@ -276,4 +277,134 @@ void* WinPlatform::FindSymbol(void* library, const char* name, std::string& erro
 int WinPlatform::ShowMessage(WindowHandle owner, const std::string& text, unsigned style)
 {
     return MessageBoxA(static_cast<HWND>(owner), text.c_str(), nullptr, style);
+}
+
+bool WinPlatform::UserCacheFolder(std::string& folder)
+{
+    // The variable first, as the user and a test can set it; the shell's
+    // known folder when it is missing (a service's environment, say).
+    if (!EnvironmentValue("LOCALAPPDATA", folder) || folder.empty()) {
+        char path[MAX_PATH];
+        if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                                    path)))
+            return false;
+        folder = path;
+    }
+    if (!EndsWithSeparator(folder, '\\'))
+        folder += '\\';
+    return true;
+}
+
+namespace {
+
+bool IsFolder(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A file the runtime wrote may be read-only, which would stop a delete or
+// a rename over it.
+void MakeWritable(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
+}  // namespace
+
+bool WinPlatform::CreateFolder(const std::string& path)
+{
+    // Each parent in turn (the drive and existing folders simply fail),
+    // stepping by characters: a trail byte may be a backslash.
+    for (std::string::size_type separator = FindChar(path, '\\', 0);
+         separator != std::string::npos; separator = FindChar(path, '\\', separator + 1)) {
+        if (separator > 0)
+            CreateDirectoryA(path.substr(0, separator).c_str(), nullptr);
+    }
+    CreateDirectoryA(path.c_str(), nullptr);
+    return IsFolder(path);
+}
+
+bool WinPlatform::CreateNewFile(const std::string& path)
+{
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file);
+}
+
+bool WinPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces)
+{
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file)
+        return false;  // a folder cannot be opened this way either
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+            return false;
+        if (read == 0)
+            return true;
+        pieces.Take(buffer.data(), read);
+    }
+}
+
+bool WinPlatform::RenameFile(const std::string& from, const std::string& to)
+{
+    MakeWritable(to);
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
+bool WinPlatform::RemoveFile(const std::string& path)
+{
+    MakeWritable(path);
+    return DeleteFileA(path.c_str()) != FALSE;
+}
+
+StringList WinPlatform::ListFolder(const std::string& folder)
+{
+    StringList names;
+    std::string pattern = folder;
+    if (!EndsWithSeparator(pattern, '\\'))
+        pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA data;
+    UniqueFindHandle found(FindFirstFileA(pattern.c_str(), &data));
+    if (!found)
+        return names;
+    do {
+        const std::string name = data.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(found.Get(), &data));
+    return names;
+}
+
+bool WinPlatform::FileStatus(const std::string& path, FileInfo& info)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    info.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    info.modified = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                    data.ftLastWriteTime.dwLowDateTime;
+    info.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return true;
+}
+
+bool WinPlatform::FreeSpace(const std::string& folder, std::uint64_t& bytes)
+{
+    // The caller's share: disk quotas count.
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr))
+        return false;
+    bytes = available.QuadPart;
+    return true;
+}
+
+unsigned long WinPlatform::ProcessId()
+{
+    return GetCurrentProcessId();
 }

@@ -53,10 +53,14 @@ struct Vm {
     bool argumentArrayMade = false;
     int argumentStrings = 0;
     Counts counts;
+    // From the options: where to write an archive, and the exit hook.
+    std::string archivePath;
+    void(JNICALL* exitHook)(jint) = nullptr;
 };
 
 Vm* g_vm = nullptr;
 EventSink g_sink = nullptr;
+ExitFunction g_exit = &std::exit;
 
 Vm& TheVm()
 {
@@ -392,6 +396,14 @@ void JNICALL ReleaseStringUTFChars(JNIEnv*, jstring, const char* chars)
     Misuse("ReleaseStringUTFChars of chars not handed out");
 }
 
+// The moment a real VM writes the archive its options asked for.
+void WriteArchive()
+{
+    Vm& vm = TheVm();
+    if (!vm.archivePath.empty())
+        Record("archive " + vm.archivePath);
+}
+
 void CallMain(jclass clazz, jmethodID methodID, jobject arguments)
 {
     Enter("CallStaticVoidMethod");
@@ -420,6 +432,17 @@ void CallMain(jclass clazz, jmethodID methodID, jobject arguments)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    }
+
+    Vm& vm = TheVm();
+    if (vm.settings.mainExits) {
+        // As a real VM: the archive first, then the hook, then the end.
+        WriteArchive();
+        Record("exit " + std::to_string(vm.settings.exitStatus));
+        if (vm.exitHook)
+            vm.exitHook(vm.settings.exitStatus);
+        g_exit(vm.settings.exitStatus);
+        return;
     }
 
     if (Fails("throw"))
@@ -520,6 +543,8 @@ int LeakedRefs()
 jint JNICALL DestroyJavaVM(JavaVM*)
 {
     Vm& vm = TheVm();
+    if (vm.created && !vm.destroyed)
+        WriteArchive();
     Record("destroy");
     ++vm.counts.destroys;
     if (!vm.created)
@@ -671,6 +696,11 @@ void SetEventSink(EventSink sink)
     g_sink = sink;
 }
 
+void SetExitFunction(ExitFunction function)
+{
+    g_exit = function ? function : &std::exit;
+}
+
 const std::vector<std::string>& Events()
 {
     return TheVm().events;
@@ -715,6 +745,14 @@ jint JNICALL CreateJavaVM(JavaVM** javaVm, void** env, void* args)
             continue;
         }
         Record(std::string("option ") + option);
+        const char* const archiveOption = "-XX:ArchiveClassesAtExit=";
+        if (std::strncmp(option, archiveOption, std::strlen(archiveOption)) == 0)
+            vm.archivePath = option + std::strlen(archiveOption);
+        if (std::strcmp(option, "exit") == 0) {
+            vm.exitHook = reinterpret_cast<void(JNICALL*)(jint)>(initArgs->options[i].extraInfo);
+            if (!vm.exitHook)
+                Misuse("JNI_CreateJavaVM with an exit option without its hook");
+        }
         // An option the fake does not know, as a real VM refuses a misspelt one.
         if (std::strncmp(option, "-Xbogus", 7) == 0 && !initArgs->ignoreUnrecognized &&
             result == JNI_OK)

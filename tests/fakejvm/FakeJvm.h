@@ -31,6 +31,10 @@ struct Settings {
     int failAt = 0;
     // While main runs, wait until this file exists (at most 30 s).
     std::string mainWaitFile;
+    // main ends the process as System.exit(exitStatus) does: the archive
+    // asked for is written, the "exit" hook called, then the exit function.
+    bool mainExits = false;
+    int exitStatus = 0;
 };
 
 // Parses "step" or "step:N" into settings; false for an unknown step.
@@ -44,11 +48,19 @@ void Reset(const Settings& settings = Settings());
 using EventSink = void (*)(const std::string& line);
 void SetEventSink(EventSink sink);
 
+// What ends the process when main calls System.exit, after the VM's exit
+// hook: std::exit unless set otherwise.
+using ExitFunction = void (*)(int status);
+void SetExitFunction(ExitFunction function);
+
 // What the fake was given, in order: "create version=0x00010002
 // ignoreUnrecognized=0 nOptions=N", "option <text>", "findclass <name>",
 // "method <name> <signature>", "main <class>", "arg <hex>", "describe",
 // "detach", "destroy", "leaks <n>", "unreleased <n>", and "misuse <what>"
-// for a call that breaks the JNI rules.
+// for a call that breaks the JNI rules. Where the options ask for an archive
+// (-XX:ArchiveClassesAtExit=<path>), "archive <path>" marks the moment a
+// real VM writes it: in DestroyJavaVM, or before "exit <status>" when main
+// calls System.exit.
 const std::vector<std::string>& Events();
 
 // Counts of the current fake VM.

@@ -26,6 +26,12 @@
 //                           "env NAME=value", or "env NAME unset", as the
 //                           process environment holds it then (what a Java
 //                           program's System.getenv would see).
+//   FAKEJVM_EXIT            main calls System.exit with this status: the
+//                           archive asked for is written, the launcher's
+//                           exit hook called, then the process ends.
+// Asked for an archive (-XX:ArchiveClassesAtExit=<path>), the DLL writes a
+// small file at that path when a real VM would write one, starting with
+// the header of a real archive.
 // Built without JNI_CreateJavaVM (FAKEJVM_NO_CREATE) or without
 // JNI_GetDefaultJavaVMInitArgs (FAKEJVM_NO_DEFAULTS) it is a library that
 // lacks one export; with FAKEJVM_NEEDS_RUNTIME it imports a function of
@@ -65,8 +71,21 @@ std::string WindowsPath(const char* path)
 
 std::string g_recordPath;
 
+// Stands in for the archive a real VM writes: only its header is real.
+void WriteArchive(const std::string& path)
+{
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        static const char bytes[] = "\xa8\xab\x0b\xf0 written by the test jvm.dll\n";
+        std::fwrite(bytes, 1, sizeof bytes - 1, file);
+        std::fclose(file);
+    }
+}
+
 void AppendToRecord(const std::string& line)
 {
+    const std::string archive = "archive ";
+    if (line.compare(0, archive.size(), archive) == 0)
+        WriteArchive(line.substr(archive.size()));
     if (g_recordPath.empty())
         return;
     // Opened per line so that every event is on disk even if the process
@@ -96,6 +115,10 @@ void Configure()
     }
     if (const char* wait = std::getenv("FAKEJVM_MAIN_WAIT_FILE"))
         settings.mainWaitFile = WindowsPath(wait);
+    if (const char* exit = std::getenv("FAKEJVM_EXIT")) {
+        settings.mainExits = true;
+        settings.exitStatus = std::atoi(exit);
+    }
     fakejvm::Reset(settings);
 }
 

@@ -60,12 +60,27 @@ std::vector<std::string> EventsStartingWith(const std::string& prefix)
 
 // The fake VM's events go into the platform's event list too, so that the
 // order of VM calls and window operations can be seen in one place.
+// An archive the VM writes lands in the platform's files, with the header
+// of a real one.
 FakePlatform* g_eventPlatform = nullptr;
 void ToPlatformEvents(const std::string& line)
 {
-    if (g_eventPlatform)
-        g_eventPlatform->events.push_back("vm " + line);
+    if (!g_eventPlatform)
+        return;
+    g_eventPlatform->events.push_back("vm " + line);
+    const std::string archive = "archive ";
+    if (line.compare(0, archive.size(), archive) == 0)
+        g_eventPlatform->fileContents[line.substr(archive.size())] = "\xa8\xab\x0b\xf0 classes";
 }
+
+// Stands in for the end of the process after System.exit.
+void RecordProcessExit(int status)
+{
+    if (g_eventPlatform)
+        g_eventPlatform->events.push_back("process exit " + std::to_string(status));
+}
+
+void JNICALL SomeExitHook(jint) {}
 
 class VmHost : public ::testing::Test {
 protected:
@@ -195,6 +210,30 @@ TEST_F(VmHost, CreationGetsTheOptionsInOrderWithVersionOneTwo)
             expected.push_back("option " + option);
         EXPECT_EQ(fakejvm::Events(), expected);
         EXPECT_TRUE(platform.messages.empty());
+    }
+}
+
+TEST_F(VmHost, TheExitHookIsTheLastOptionWhenThereIsOne)
+{
+    for (const bool hook : {false, true}) {
+        fakejvm::Reset();
+        FakePlatform platform;
+        InstallVmLibrary(platform);
+        Launcher launcher(platform);
+        launcher.jvmPath = kJvmPath;
+        launcher.vmOptions = {"-Djava.class.path=viewer.jar", "-Xmx64m"};
+        if (hook)
+            launcher.vmExitHook = &SomeExitHook;
+        ASSERT_TRUE(LoadVmLibrary(launcher));
+        ASSERT_TRUE(CreateVm(launcher));
+        std::vector<std::string> expected = {
+            std::string("create version=0x00010002 ignoreUnrecognized=0 nOptions=") +
+                (hook ? "3" : "2"),
+            "option -Djava.class.path=viewer.jar", "option -Xmx64m"};
+        if (hook)
+            expected.push_back("option exit");
+        EXPECT_EQ(fakejvm::Events(), expected);
+        EXPECT_EQ(launcher.vmOptions.size(), 2u);  // the hook is no configured option
     }
 }
 
@@ -398,6 +437,16 @@ protected:
         auto found = std::find(platform.events.begin(), platform.events.end(), event);
         return found == platform.events.end() ? -1 : found - platform.events.begin();
     }
+
+    // A runtime with a release file and the base archives, and a
+    // configuration that asks for the startup cache.
+    void ConfigureCache()
+    {
+        platform.SetIni("Java Runtime Environment", "Startup Cache", "true");
+        platform.fileContents["C:\\jre\\release"] = "JAVA_VERSION=\"17.0.15\"\n";
+        platform.fileContents["C:\\jre\\bin\\client\\classes.jsa"] = "base";
+        platform.fileContents["C:\\jre\\bin\\client\\classes_nocoops.jsa"] = "base";
+    }
 };
 
 TEST_F(WholeRun, ExitCodeAndTeardownForEachOutcome)
@@ -484,6 +533,62 @@ TEST_F(WholeRun, TheCommandLineReachesMainWithTheSplashSwitch)
     EXPECT_EQ(Events("vm arg"), (std::vector<std::string>{"vm arg 2d6e6f73706c617368", "vm arg 78"}));
     EXPECT_EQ(Events("vm option"), (std::vector<std::string>{"vm option -Djava.class.path=viewer.jar"}));
     EXPECT_EQ(IndexOf("splash closed"), -1);
+}
+
+// --- The startup cache around the VM ---------------------------------------------
+
+TEST_F(WholeRun, TheArchiveIsAskedForBeforeCreationAndMadeAfterDestruction)
+{
+    Configure("", false);
+    ConfigureCache();
+    EXPECT_EQ(RunLauncher(platform), 0);
+    const std::vector<std::string> options = Events("vm option");
+    ASSERT_EQ(options.size(), 5u);
+    const std::string prefix = "vm option -XX:ArchiveClassesAtExit=";
+    ASSERT_EQ(options[1].rfind(prefix, 0), 0u) << options[1];
+    const std::string temporary = options[1].substr(prefix.size());
+    const std::string archive = temporary.substr(0, temporary.size() - 13) + ".jsa";  // .4242.jsa.tmp
+    EXPECT_EQ(options[4], "vm option exit");
+    // The file exists before the VM does; the VM writes it as it ends; only
+    // then is it made the archive.
+    EXPECT_LT(IndexOf("newfile " + temporary),
+              IndexOf("vm create version=0x00010002 ignoreUnrecognized=0 nOptions=5"));
+    EXPECT_LT(IndexOf("vm archive " + temporary), IndexOf("vm destroy"));
+    EXPECT_LT(IndexOf("vm destroy"), IndexOf("rename " + temporary + " " + archive));
+    EXPECT_EQ(platform.fileContents.count(archive), 1u);
+    EXPECT_TRUE(Events("vm misuse").empty());
+
+    // The next run hands it over and asks for nothing to be written.
+    platform.events.clear();
+    fakejvm::Reset();
+    EXPECT_EQ(RunLauncher(platform), 0);
+    EXPECT_EQ(Events("vm option"),
+              (std::vector<std::string>{"vm option -Djava.class.path=viewer.jar",
+                                        "vm option -XX:SharedArchiveFile=" + archive,
+                                        "vm option -Xshare:auto", "vm option -Xlog:cds*=off"}));
+    EXPECT_TRUE(Events("vm archive").empty());
+    EXPECT_TRUE(Events("rename").empty());
+}
+
+TEST_F(WholeRun, SystemExitMakesTheArchiveInTheExitHook)
+{
+    Configure("", false);
+    ConfigureCache();
+    fakejvm::Settings settings;
+    settings.mainExits = true;
+    settings.exitStatus = 3;
+    fakejvm::Reset(settings);
+    fakejvm::SetExitFunction(&RecordProcessExit);
+    RunLauncher(platform);
+    fakejvm::SetExitFunction(nullptr);
+
+    const std::vector<std::string> renames = Events("rename");
+    ASSERT_FALSE(renames.empty());
+    // Written, then committed by the hook, before the process would end.
+    const std::ptrdiff_t committed = IndexOf(renames[0]);
+    EXPECT_LT(IndexOf("vm exit 3"), committed);
+    EXPECT_LT(committed, IndexOf("process exit 3"));
+    EXPECT_TRUE(Events("vm misuse").empty());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -338,6 +340,166 @@ TEST(PosixEnvironment, ReadsAndSetsTheProcessEnvironment)
     EXPECT_EQ(value, "/opt/app");
     EXPECT_STREQ(std::getenv("LAUNCHER_TEST_VALUE"), "/opt/app");
     unsetenv("LAUNCHER_TEST_VALUE");
+}
+
+// Sets or clears a variable for one test and puts it back afterwards.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(PosixCacheFiles, UserCacheFolderFollowsTheXdgBaseDirectories)
+{
+    const struct {
+        const char* xdg;
+        const char* home;
+        bool found;
+        const char* folder;
+    } cases[] = {
+        {"/var/cache/u", "/home/u", true, "/var/cache/u/"},
+        {"/var/cache/u/", "/home/u", true, "/var/cache/u/"},
+        {"relative/cache", "/home/u", true, "/home/u/.cache/"},  // not absolute: ignored
+        {"", "/home/u/", true, "/home/u/.cache/"},
+        {nullptr, "/home/u", true, "/home/u/.cache/"},
+        {nullptr, nullptr, false, ""},
+        {nullptr, "", false, ""},
+    };
+    PosixPlatform platform = MakePlatform();
+    for (const auto& c : cases) {
+        ScopedVariable xdg("XDG_CACHE_HOME", c.xdg);
+        ScopedVariable home("HOME", c.home);
+        std::string folder;
+        EXPECT_EQ(platform.UserCacheFolder(folder), c.found) << (c.xdg ? c.xdg : "(unset)");
+        if (c.found) {
+            EXPECT_EQ(folder, c.folder);
+        }
+    }
+}
+
+TEST(PosixCacheFiles, CreateFolderMakesTheMissingParentsForTheUserAlone)
+{
+    TempDir dir;
+    PosixPlatform platform = MakePlatform();
+    const std::string nested = dir.Path() + "/cache/viewer/";
+    ASSERT_TRUE(platform.CreateFolder(nested));
+    struct stat info;
+    ASSERT_EQ(stat(nested.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(platform.CreateFolder(nested));  // already there
+    WriteText(dir.Path() + "/file", "");
+    EXPECT_FALSE(platform.CreateFolder(dir.Path() + "/file"));
+    EXPECT_FALSE(platform.CreateFolder(dir.Path() + "/file/viewer"));
+}
+
+TEST(PosixCacheFiles, NewFilesRenamesRemovalsAndListings)
+{
+    TempDir dir;
+    PosixPlatform platform = MakePlatform();
+    const std::string a = dir.Path() + "/a.tmp";
+    const std::string b = dir.Path() + "/b.jsa";
+    ASSERT_TRUE(platform.CreateNewFile(a));
+    EXPECT_EQ(ReadText(a), "");
+    EXPECT_FALSE(platform.CreateNewFile(a));  // exists: never taken over
+    EXPECT_FALSE(platform.CreateNewFile(dir.Path() + "/missing/a.tmp"));
+
+    WriteText(a, "new");
+    WriteText(b, "old");
+    chmod(b.c_str(), 0444);  // as the runtime leaves its archives
+    ASSERT_TRUE(platform.RenameFile(a, b));
+    EXPECT_EQ(ReadText(b), "new");
+    EXPECT_FALSE(platform.FileExists(a));
+    EXPECT_FALSE(platform.RenameFile(a, b));
+
+    WriteText(a, "");
+    StringList names = platform.ListFolder(dir.Path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (StringList{"a.tmp", "b.jsa"}));
+    EXPECT_TRUE(platform.ListFolder(dir.Path() + "/missing").empty());
+
+    EXPECT_TRUE(platform.RemoveFile(a));
+    EXPECT_FALSE(platform.RemoveFile(a));
+    EXPECT_EQ(platform.ListFolder(dir.Path()), StringList{"b.jsa"});
+}
+
+// Keeps the pieces a read hands over.
+struct Collected : FilePieces {
+    std::string bytes;
+    int pieces = 0;
+    void Take(const char* data, std::size_t size) override
+    {
+        bytes.append(data, size);
+        ++pieces;
+    }
+};
+
+TEST(PosixCacheFiles, ReadFileInPiecesHandsOverTheWholeFile)
+{
+    TempDir dir;
+    PosixPlatform platform = MakePlatform();
+    std::string content(2 * 1024 * 1024 + 123, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7 + i / 4096);
+    WriteText(dir.Path() + "/archive.jsa", content);
+    Collected read;
+    ASSERT_TRUE(platform.ReadFileInPieces(dir.Path() + "/archive.jsa", read));
+    EXPECT_EQ(read.bytes, content);
+    EXPECT_GT(read.pieces, 1);
+    Collected nothing;
+    EXPECT_FALSE(platform.ReadFileInPieces(dir.Path() + "/missing", nothing));
+    EXPECT_FALSE(platform.ReadFileInPieces(dir.Path(), nothing));
+    WriteText(dir.Path() + "/empty", "");
+    EXPECT_TRUE(platform.ReadFileInPieces(dir.Path() + "/empty", nothing));
+    EXPECT_EQ(nothing.pieces, 0);
+}
+
+TEST(PosixCacheFiles, FileStatusFreeSpaceAndProcess)
+{
+    TempDir dir;
+    PosixPlatform platform = MakePlatform();
+    const std::string path = dir.Path() + "/app.jar";
+    WriteText(path, "12345");
+    Platform::FileInfo info;
+    ASSERT_TRUE(platform.FileStatus(path, info));
+    EXPECT_EQ(info.size, 5u);
+    EXPECT_FALSE(info.folder);
+    const std::uint64_t modified = info.modified;
+    struct utimbuf times = {1000000000, 1000000000};
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
+    ASSERT_TRUE(platform.FileStatus(path, info));
+    EXPECT_NE(info.modified, modified);
+    ASSERT_TRUE(platform.FileStatus(dir.Path(), info));
+    EXPECT_TRUE(info.folder);
+    EXPECT_FALSE(platform.FileStatus(dir.Path() + "/missing", info));
+
+    std::uint64_t bytes = 0;
+    ASSERT_TRUE(platform.FreeSpace(dir.Path(), bytes));
+    EXPECT_GT(bytes, 0u);
+    EXPECT_FALSE(platform.FreeSpace(dir.Path() + "/missing", bytes));
+
+    EXPECT_EQ(platform.ProcessId(), static_cast<unsigned long>(getpid()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ import tempfile
 import unittest
 
 PROBE_CLASSES = os.environ.get("PROBE_CLASSES", "")
+PROBE_JAR = os.environ.get("PROBE_JAR", "")
 JDK_HOME = os.environ.get("JDK_HOME", "/usr/lib/jvm/java-17-openjdk-amd64")
 VM_SCENARIO = os.environ.get("VM_SCENARIO", "")
 LAUNCHER = os.environ.get("LAUNCHER", "")

@@ -4,6 +4,7 @@
 // where a run must be driven through every branch without a real system;
 // the Win32 and POSIX layers have their own tests against the real thing.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -59,6 +60,16 @@ public:
     WindowHandle splashWindow = reinterpret_cast<WindowHandle>(0x5150);
     bool splashHasWindow = true;
     JreDialogResult dialogResult;
+    // The cache's side of the file system: existing folders (without a
+    // trailing separator), modification times of files, free space.
+    std::string userCacheFolder = "C:\\Users\\user\\AppData\\Local\\";  // empty: none
+    std::set<std::string> folders;
+    bool foldersCanBeMade = true;
+    bool filesCanBeMade = true;
+    bool renamesWork = true;
+    std::map<std::string, std::uint64_t> modifiedTimes;
+    std::uint64_t freeBytes = std::uint64_t(100) << 30;
+    unsigned long processId = 4242;
 
     // What the launcher did.
     std::vector<std::string> events;
@@ -161,6 +172,7 @@ public:
     bool AppendToFile(const std::string& path, const std::string& text) override
     {
         appendedFiles[path] += text;
+        fileContents[path] += text;
         return true;
     }
     void WriteStandardError(const std::string& text) override { standardError += text; }
@@ -241,4 +253,87 @@ public:
         dialogMessage = message;
         return dialogResult;
     }
+
+    static std::string WithoutSeparator(std::string path)
+    {
+        if (!path.empty() && path.back() == '\\')
+            path.pop_back();
+        return path;
+    }
+    bool UserCacheFolder(std::string& folder) override
+    {
+        folder = userCacheFolder;
+        return !folder.empty();
+    }
+    bool CreateFolder(const std::string& path) override
+    {
+        events.push_back("mkdir " + path);
+        if (foldersCanBeMade)
+            folders.insert(WithoutSeparator(path));
+        return folders.count(WithoutSeparator(path)) != 0;
+    }
+    bool CreateNewFile(const std::string& path) override
+    {
+        events.push_back("newfile " + path);
+        if (!filesCanBeMade || fileContents.count(path) != 0)
+            return false;
+        fileContents[path] = "";
+        return true;
+    }
+    bool ReadFileInPieces(const std::string& path, FilePieces& pieces) override
+    {
+        auto found = fileContents.find(path);
+        if (found == fileContents.end())
+            return false;
+        // Pieces of an odd size, so that nothing relies on where they end.
+        const std::string& bytes = found->second;
+        for (std::size_t at = 0; at < bytes.size(); at += 5)
+            pieces.Take(bytes.data() + at, std::min<std::size_t>(5, bytes.size() - at));
+        return true;
+    }
+    bool RenameFile(const std::string& from, const std::string& to) override
+    {
+        events.push_back("rename " + from + " " + to);
+        auto found = fileContents.find(from);
+        if (!renamesWork || found == fileContents.end())
+            return false;
+        fileContents[to] = found->second;
+        fileContents.erase(from);
+        return true;
+    }
+    bool RemoveFile(const std::string& path) override
+    {
+        events.push_back("remove " + path);
+        return fileContents.erase(path) != 0;
+    }
+    StringList ListFolder(const std::string& folder) override
+    {
+        const std::string prefix = WithoutSeparator(folder) + "\\";
+        StringList names;
+        for (const auto& file : fileContents) {
+            if (file.first.rfind(prefix, 0) == 0 &&
+                file.first.find('\\', prefix.size()) == std::string::npos)
+                names.push_back(file.first.substr(prefix.size()));
+        }
+        return names;
+    }
+    bool FileStatus(const std::string& path, FileInfo& info) override
+    {
+        info = FileInfo();
+        auto time = modifiedTimes.find(path);
+        info.modified = time == modifiedTimes.end() ? 0 : time->second;
+        auto contents = fileContents.find(path);
+        if (contents != fileContents.end()) {
+            info.size = contents->second.size();
+            return true;
+        }
+        info.folder = folders.count(WithoutSeparator(path)) != 0;
+        return info.folder || files.count(path) != 0;
+    }
+    bool FreeSpace(const std::string&, std::uint64_t& bytes) override
+    {
+        bytes = freeBytes;
+        return true;
+    }
+    unsigned long ProcessId() override { return processId; }
 };

@@ -1,6 +1,9 @@
-// File probes, the module path and library loading on the real system.
+// File probes, the module path, library loading and the startup cache's
+// files on the real system.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "TempFolder.h"
@@ -110,6 +113,139 @@ TEST(WinSystem, EnvironmentValuesOfTheProcess)
     FreeEnvironmentStringsA(block);
     EXPECT_TRUE(found);
     SetEnvironmentVariableA("LAUNCHER_TEST_VALUE", nullptr);
+}
+
+TEST(WinCacheFiles, UserCacheFolderIsLocalAppData)
+{
+    WinPlatform platform(GetModuleHandleA(nullptr));
+    char saved[MAX_PATH * 2] = "";
+    const bool had = GetEnvironmentVariableA("LOCALAPPDATA", saved, sizeof saved) > 0;
+
+    std::string folder;
+    SetEnvironmentVariableA("LOCALAPPDATA", "D:\\Profiles\\u\\Local");
+    ASSERT_TRUE(platform.UserCacheFolder(folder));
+    EXPECT_EQ(folder, "D:\\Profiles\\u\\Local\\");
+
+    // Without the variable, the shell's known folder.
+    SetEnvironmentVariableA("LOCALAPPDATA", nullptr);
+    ASSERT_TRUE(platform.UserCacheFolder(folder));
+    char known[MAX_PATH];
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr,
+                                           SHGFP_TYPE_CURRENT, known)));
+    EXPECT_EQ(folder, std::string(known) + "\\");
+
+    SetEnvironmentVariableA("LOCALAPPDATA", had ? saved : nullptr);
+}
+
+TEST(WinCacheFiles, CreateFolderMakesTheMissingParents)
+{
+    TempFolder folder;
+    WinPlatform platform(GetModuleHandleA(nullptr));
+    const std::string nested = folder.Path() + "Local\\viewer\\";
+    ASSERT_TRUE(platform.CreateFolder(nested));
+    Platform::FileInfo info;
+    ASSERT_TRUE(platform.FileStatus(folder.Path() + "Local\\viewer", info));
+    EXPECT_TRUE(info.folder);
+    EXPECT_TRUE(platform.CreateFolder(nested));  // already there
+    folder.Write("file");
+    EXPECT_FALSE(platform.CreateFolder(folder.Path() + "file"));
+    EXPECT_FALSE(platform.CreateFolder(folder.Path() + "file\\viewer\\"));
+}
+
+TEST(WinCacheFiles, NewFilesRenamesRemovalsAndListings)
+{
+    TempFolder folder;
+    WinPlatform platform(GetModuleHandleA(nullptr));
+    const std::string a = folder.Path() + "a.tmp";
+    const std::string b = folder.Path() + "b.jsa";
+    ASSERT_TRUE(platform.CreateNewFile(a));
+    EXPECT_EQ(TempFolder::Read(a), "");
+    EXPECT_FALSE(platform.CreateNewFile(a));  // exists: never taken over
+    EXPECT_FALSE(platform.CreateNewFile(folder.Path() + "missing\\a.tmp"));
+
+    folder.Write("a.tmp", "new");
+    folder.Write("b.jsa", "old");
+    // The runtime leaves its archives read-only; a newer one still replaces it.
+    SetFileAttributesA(b.c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(platform.RenameFile(a, b));
+    EXPECT_EQ(TempFolder::Read(b), "new");
+    EXPECT_FALSE(platform.FileExists(a));
+    EXPECT_FALSE(platform.RenameFile(a, b));
+
+    folder.Write("a.tmp");
+    StringList names = platform.ListFolder(folder.Path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (StringList{"a.tmp", "b.jsa"}));
+    EXPECT_TRUE(platform.ListFolder(folder.Path() + "missing\\").empty());
+
+    EXPECT_TRUE(platform.RemoveFile(a));
+    EXPECT_FALSE(platform.RemoveFile(a));
+    SetFileAttributesA(b.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(platform.RemoveFile(b));
+    EXPECT_TRUE(platform.ListFolder(folder.Path()).empty());
+}
+
+// Keeps the pieces a read hands over.
+struct Collected : FilePieces {
+    std::string bytes;
+    int pieces = 0;
+    void Take(const char* data, std::size_t size) override
+    {
+        bytes.append(data, size);
+        ++pieces;
+    }
+};
+
+TEST(WinCacheFiles, ReadFileInPiecesHandsOverTheWholeFile)
+{
+    TempFolder folder;
+    WinPlatform platform(GetModuleHandleA(nullptr));
+    std::string content(2 * 1024 * 1024 + 123, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7 + i / 4096);
+    const std::string path = folder.Write("archive.jsa", content);
+    Collected read;
+    ASSERT_TRUE(platform.ReadFileInPieces(path, read));
+    EXPECT_EQ(read.bytes, content);
+    EXPECT_GT(read.pieces, 1);
+    Collected nothing;
+    EXPECT_FALSE(platform.ReadFileInPieces(folder.Path() + "missing", nothing));
+    folder.Write("sub\\x");
+    EXPECT_FALSE(platform.ReadFileInPieces(folder.Path() + "sub", nothing));
+    EXPECT_TRUE(platform.ReadFileInPieces(folder.Write("empty"), nothing));
+    EXPECT_EQ(nothing.pieces, 0);
+}
+
+TEST(WinCacheFiles, FileStatusFreeSpaceAndProcess)
+{
+    TempFolder folder;
+    WinPlatform platform(GetModuleHandleA(nullptr));
+    const std::string path = folder.Write("app.jar", "12345");
+    Platform::FileInfo info;
+    ASSERT_TRUE(platform.FileStatus(path, info));
+    EXPECT_EQ(info.size, 5u);
+    EXPECT_FALSE(info.folder);
+    const std::uint64_t modified = info.modified;
+    {
+        HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        FILETIME old = {0x12345678, 0x01c00000};
+        SetFileTime(file, nullptr, nullptr, &old);
+        CloseHandle(file);
+    }
+    ASSERT_TRUE(platform.FileStatus(path, info));
+    EXPECT_NE(info.modified, modified);
+    ASSERT_TRUE(platform.FileStatus(folder.Path(), info));
+    EXPECT_TRUE(info.folder);
+    EXPECT_FALSE(platform.FileStatus(folder.Path() + "missing", info));
+
+    std::uint64_t bytes = 0;
+    ASSERT_TRUE(platform.FreeSpace(folder.Path(), bytes));
+    EXPECT_GT(bytes, 0u);
+    EXPECT_FALSE(platform.FreeSpace(folder.Path() + "missing\\", bytes));
+
+    EXPECT_EQ(platform.ProcessId(), GetCurrentProcessId());
 }
 
 }  // namespace

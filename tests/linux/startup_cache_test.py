@@ -1,0 +1,410 @@
+"""The startup cache end to end: the Linux launcher with the real runtimes
+writing and using archives of the application's classes.
+
+Each test gives the launcher a cache folder of its own (XDG_CACHE_HOME) and
+reads what the cache did from the "cache:" lines of the launcher's trace
+(LAUNCHER_TRACE). A run with the cache must end as one without it: with
+the application's exit code, and with nothing on standard output or error
+that the application did not print (the probes print nothing).
+
+The application is the probe classes in a jar: a runtime archives no
+classes from a folder.
+"""
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+from harness import JDK_HOME, PROBE_CLASSES, PROBE_JAR, TIMEOUT, run
+from launcher_test import LauncherTestCase
+
+MAGIC = b"\xa8\xab\x0b\xf0"
+JVM_ROOT = "/usr/lib/jvm"
+SLOW_ARCHIVE_WRITE = os.environ.get("SLOW_ARCHIVE_WRITE", "")
+
+
+def java_version(home):
+    with open(os.path.join(home, "release")) as f:
+        for line in f:
+            if line.startswith("JAVA_VERSION="):
+                return line.split("=", 1)[1].strip().strip('"')
+    return None
+
+
+def feature(version):
+    parts = version.split(".")
+    return int(parts[1]) if parts[0] == "1" else int(parts[0].split("-")[0].split("+")[0])
+
+
+def newer_runtime():
+    """A runtime under /usr/lib/jvm newer than Java 17 that can share
+    classes, or None."""
+    if not os.path.isdir(JVM_ROOT):
+        return None
+    for name in sorted(os.listdir(JVM_ROOT)):
+        home = os.path.join(JVM_ROOT, name)
+        server = os.path.join(home, "lib", "server")
+        try:
+            version = java_version(home)
+        except OSError:
+            continue
+        if (version and feature(version) > 17 and os.path.isfile(os.path.join(server, "libjvm.so"))
+                and os.path.isfile(os.path.join(server, "classes.jsa"))):
+            return home
+    return None
+
+
+class StartupCacheTestCase(LauncherTestCase):
+    jdk = JDK_HOME
+
+    def setUp(self):
+        super().setUp()
+        if not PROBE_JAR or not os.path.isfile(PROBE_JAR):
+            self.fail("PROBE_JAR is not set; run through ctest")
+        self.cache_root = self.path("cache")
+        self.folder = os.path.join(self.cache_root, "viewer")
+        self.trace = self.path("trace.txt")
+        self.class_log = self.path("class-load.log")
+        self.version = java_version(self.jdk)
+        self.make_runtime(os.path.join(self.app_dir, "jre"), self.version)
+
+    def make_runtime(self, folder, version):
+        """A runtime folder: lib links to the runtime's own, and a release
+        file with the given version (none when None)."""
+        os.makedirs(folder, exist_ok=True)
+        os.symlink(os.path.join(self.jdk, "lib"), os.path.join(folder, "lib"))
+        if version is not None:
+            with open(os.path.join(folder, "release"), "w") as f:
+                f.write('JAVA_VERSION="%s"\n' % version)
+        return folder
+
+    def configure_cache(self, main="probe.EchoArgs", class_path=None, parameters="",
+                        cache="true", jre_path=None):
+        lines = ["[Class Path]", "Class Path=" + (class_path or PROBE_JAR),
+                 "[Java Runtime Environment]", "Main Class=" + main,
+                 "Virtual Machine Parameters=-Decho.out=%s %s" % (self.echo, parameters)]
+        if cache is not None:
+            lines.append("Startup Cache=" + cache)
+        if jre_path is not None:
+            lines.append("JRE Path=" + jre_path)
+        self.write_ini("\n".join(lines) + "\n")
+
+    def launch_cached(self, *arguments, env=None):
+        """One run; (exit code, stdout, stderr, the trace's cache lines)."""
+        for path in (self.trace, self.class_log):
+            if os.path.exists(path):
+                os.remove(path)
+        full_env = {"XDG_CACHE_HOME": self.cache_root, "LAUNCHER_TRACE": self.trace}
+        full_env.update(env or {})
+        code, out, err = self.launch(*arguments, env=full_env)
+        return code, out, err, self.cache_lines()
+
+    def cache_lines(self):
+        if not os.path.exists(self.trace):
+            return []
+        with open(self.trace) as f:
+            return [line.rstrip("\n") for line in f if line.startswith("cache:")]
+
+    def assert_clean(self, result, code=0):
+        """Ended as the application ends, and printed nothing of its own."""
+        self.assertEqual(result[:3], (code, b"", b""), result[3])
+
+    def assert_did(self, result, *pieces):
+        """The trace says each piece, in this order."""
+        text = "\n".join(result[3])
+        position = 0
+        for piece in pieces:
+            found = text.find(piece, position)
+            self.assertGreaterEqual(found, 0, "%r not after %d in:\n%s" % (piece, position, text))
+            position = found + len(piece)
+
+    def cache_files(self):
+        return sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else []
+
+    def archive(self):
+        archives = [name for name in self.cache_files() if name.endswith(".jsa")]
+        self.assertEqual(len(archives), 1, self.cache_files())
+        return os.path.join(self.folder, archives[0])
+
+    def assert_only_the_archive(self):
+        """An archive and its record, nothing left half-done beside them."""
+        files = self.cache_files()
+        self.assertEqual(len(files), 2, files)
+        stem = os.path.splitext(self.archive())[0]
+        self.assertEqual([os.path.join(self.folder, name) for name in files],
+                         [stem + ".jsa", stem + ".record"])
+        with open(self.archive(), "rb") as f:
+            self.assertEqual(f.read(4), MAGIC)
+
+    def loaded_from_the_archive(self, class_name):
+        with open(self.class_log) as f:
+            for line in f:
+                if " %s source: " % class_name in line:
+                    return "shared objects file (top)" in line
+        self.fail("%s was not loaded" % class_name)
+
+
+class CreateAndUse(StartupCacheTestCase):
+
+    def test_the_first_run_creates_the_archive_and_the_second_uses_it(self):
+        self.configure_cache(parameters="-Xlog:class+load=info:file=" + self.class_log)
+        first = self.launch_cached("a")
+        self.assert_clean(first)
+        self.assert_did(first, "cache: creating ", "(no archive yet)", "cache: created ")
+        self.assert_only_the_archive()
+        self.assertFalse(self.loaded_from_the_archive("probe.EchoArgs"))
+        written = os.stat(self.archive()).st_mtime_ns
+
+        second = self.launch_cached("b")
+        self.assert_clean(second)
+        self.assert_did(second, "cache: using " + self.archive())
+        self.assertEqual(self.read_echo(self.echo)[2], ["b"])
+        # The runtime took the application's class from the archive.
+        self.assertTrue(self.loaded_from_the_archive("probe.EchoArgs"))
+        self.assertEqual(os.stat(self.archive()).st_mtime_ns, written)
+        self.assert_only_the_archive()
+
+    def test_system_exit_keeps_its_status_and_leaves_a_complete_archive(self):
+        for where in ("main", "thread"):
+            with self.subTest(where):
+                shutil.rmtree(self.cache_root, ignore_errors=True)
+                self.configure_cache(main="probe.Exits")
+                arguments = ["3"] if where == "main" else ["3", "thread"]
+                created = self.launch_cached(*arguments)
+                self.assert_clean(created, 3)
+                self.assert_did(created, "cache: creating ", "cache: created ")
+                self.assert_only_the_archive()
+                used = self.launch_cached(*arguments)
+                self.assert_clean(used, 3)
+                self.assert_did(used, "cache: using ")
+
+    def test_off_unless_exactly_true(self):
+        for value in ("TRUE", "yes", None):
+            with self.subTest(value):
+                self.configure_cache(cache=value)
+                result = self.launch_cached()
+                self.assert_clean(result)
+                self.assertEqual(result[3], ['cache: off ("Startup Cache" is not "true")'])
+                self.assertFalse(os.path.exists(self.cache_root))
+
+
+class DamagedOrUnfitting(StartupCacheTestCase):
+    """A Java 17 runtime crashes on an archive with damaged bytes and one
+    cut short; one made for another class path it passes over silently."""
+
+    def damage(self, how):
+        with open(self.archive(), "rb") as f:
+            data = bytearray(f.read())
+        if how == "corrupted":
+            middle = len(data) // 2
+            for i in range(middle, middle + 4096):
+                data[i] ^= 0x5A
+        elif how == "truncated":
+            data = data[:len(data) // 2]
+        elif how == "header zeroed":
+            data[:4096] = bytes(4096)
+        os.chmod(self.archive(), 0o644)
+        with open(self.archive(), "wb") as f:
+            f.write(data)
+
+    def test_a_damaged_archive_is_made_anew(self):
+        self.configure_cache()
+        self.assert_clean(self.launch_cached())
+        for how, reason in (("corrupted", "the archive's contents are not the ones recorded"),
+                            ("truncated", "the archive's size is not the one recorded"),
+                            ("header zeroed", "the archive's contents are not the ones recorded")):
+            with self.subTest(how):
+                self.damage(how)
+                result = self.launch_cached()
+                self.assert_clean(result)
+                self.assert_did(result, "(%s)" % reason, "cache: created ")
+                self.assert_only_the_archive()
+        self.assert_did(self.launch_cached(), "cache: using ")
+
+    def test_another_class_path_or_a_replaced_jar_makes_it_anew(self):
+        other = self.path("other.jar")
+        shutil.copy(PROBE_JAR, other)
+        self.configure_cache()
+        self.assert_did(self.launch_cached(), "cache: created ")
+        archive = self.archive()
+        for what, change in (
+                ("another class path", lambda: self.configure_cache(
+                    class_path=PROBE_JAR + ":" + other)),
+                ("a jar replaced", lambda: os.utime(other, ns=(1, 1000000000))),
+                ("another VM parameter", lambda: self.configure_cache(
+                    class_path=PROBE_JAR + ":" + other, parameters="-Xss2m"))):
+            with self.subTest(what):
+                change()
+                made = self.launch_cached()
+                self.assert_clean(made)
+                self.assert_did(made, "(the archive was made for another class path, runtime "
+                                "build or VM options)", "cache: created " + archive)
+                self.assert_only_the_archive()
+                used = self.launch_cached()
+                self.assert_clean(used)
+                self.assert_did(used, "cache: using " + archive)
+
+    def test_a_runtime_update_gets_an_archive_of_its_own(self):
+        self.configure_cache()
+        self.assert_did(self.launch_cached(), "cache: created ")
+        first = self.archive()
+        with open(os.path.join(self.app_dir, "jre", "release"), "w") as f:
+            f.write('JAVA_VERSION="%s.1"\n' % self.version)
+        updated = self.launch_cached()
+        self.assert_clean(updated)
+        self.assert_did(updated, "cache: created ")
+        archives = [name for name in self.cache_files() if name.endswith(".jsa")]
+        self.assertEqual(len(archives), 2, self.cache_files())
+        self.assertIn(os.path.basename(first), archives)
+
+        os.remove(os.path.join(self.app_dir, "jre", "release"))
+        without = self.launch_cached()
+        self.assert_clean(without)
+        self.assert_did(without, "cache: skipped: no JAVA_VERSION in ")
+
+
+class Troubles(StartupCacheTestCase):
+    """Each ends in a normal launch."""
+
+    def test_a_cache_folder_that_cannot_be_made(self):
+        with open(self.cache_root, "w") as f:
+            f.write("a file where the folder would be\n")
+        self.configure_cache()
+        result = self.launch_cached()
+        self.assert_clean(result)
+        self.assert_did(result, "cache: skipped: cannot create " + self.folder + "/")
+
+    def test_a_cache_folder_that_cannot_be_written(self):
+        os.makedirs(self.folder)
+        if os.geteuid() == 0:
+            # Root writes in any folder its modes forbid: a read-only mount.
+            if not self.mount(["--bind", self.folder, self.folder]) or subprocess.run(
+                    ["mount", "-o", "remount,bind,ro", self.folder], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, timeout=TIMEOUT).returncode != 0:
+                print("skipped: root cannot mount a read-only folder here")
+                return
+        else:
+            os.chmod(self.folder, 0o555)
+            self.addCleanup(os.chmod, self.folder, 0o755)
+        self.configure_cache()
+        result = self.launch_cached()
+        self.assert_clean(result)
+        self.assert_did(result, "cache: skipped: no archive yet, and " + self.folder + "/ cannot be written")
+
+    def test_a_full_disk(self):
+        os.makedirs(self.cache_root)
+        if os.geteuid() != 0 or not self.mount(["-t", "tmpfs", "-o", "size=1m", "tmpfs",
+                                                 self.cache_root]):
+            print("skipped: no small file system can be mounted here")
+            return
+        self.configure_cache()
+        result = self.launch_cached()
+        self.assert_clean(result)
+        self.assert_did(result, "cache: skipped: no archive yet, and only ",
+                        " MB are free in " + self.folder + "/")
+        self.assertEqual(self.cache_files(), [])
+
+    def mount(self, arguments):
+        """Mounts as asked (the last argument is the folder); unmounted at
+        the end of the test."""
+        done = subprocess.run(["mount"] + arguments, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+        if done.returncode != 0:
+            return False
+        self.addCleanup(subprocess.run, ["umount", arguments[-1]], stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+        return True
+
+    def test_a_folder_on_the_class_path(self):
+        # The runtime would end the process over classes it cannot archive.
+        self.configure_cache(class_path=PROBE_CLASSES)
+        result = self.launch_cached()
+        self.assert_clean(result)
+        self.assert_did(result, "cache: skipped: the class path holds the folder " + PROBE_CLASSES)
+
+    def environment(self):
+        env = dict(os.environ)
+        for name in ("JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS", "LAUNCHER_TRACE"):
+            env.pop(name, None)
+        env.update({"XDG_CACHE_HOME": self.cache_root, "LAUNCHER_JVM_ROOT": self.jvm_root})
+        return env
+
+    def test_two_launches_at_once(self):
+        self.configure_cache()
+        processes = [subprocess.Popen([self.app], env=self.environment(), cwd=self.dir,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE) for _ in range(2)]
+        for process in processes:
+            out, err = process.communicate(timeout=TIMEOUT)
+            self.assertEqual((process.returncode, out, err), (0, b"", b""))
+        self.assert_only_the_archive()
+        # Whichever archive won is complete; its record may be the other
+        # run's, and then the next run makes it anew.
+        self.assert_clean(self.launch_cached())
+        self.assert_did(self.launch_cached(), "cache: using ")
+
+    def test_a_run_killed_while_the_runtime_writes_leaves_nothing_that_is_used(self):
+        # The runtime is held back after the first part of the archive,
+        # before its header, and killed there.
+        self.configure_cache()
+        env = self.environment()
+        env["LD_PRELOAD"] = SLOW_ARCHIVE_WRITE
+        process = subprocess.Popen([self.app], env=env, cwd=self.dir, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + TIMEOUT
+            while time.monotonic() < deadline and process.poll() is None:
+                if any(name.endswith(".jsa.tmp") and os.path.getsize(os.path.join(self.folder, name))
+                       for name in self.cache_files()):
+                    break
+                time.sleep(0.02)
+        finally:
+            process.kill()
+            process.wait(timeout=TIMEOUT)
+        leftovers = [name for name in self.cache_files() if name.endswith(".tmp")]
+        self.assertEqual(len(leftovers), 1, self.cache_files())
+        with open(os.path.join(self.folder, leftovers[0]), "rb") as f:
+            half = f.read()
+        self.assertGreater(len(half), 4096)  # written in part, its header not yet
+        self.assertNotEqual(half[:4], MAGIC)
+        self.assertFalse(any(name.endswith(".jsa") for name in self.cache_files()))
+
+        result = self.launch_cached()
+        self.assert_clean(result)
+        self.assert_did(result, "cache: removed the leftover " + os.path.join(self.folder, leftovers[0]),
+                        "cache: creating ", "cache: created ")
+        self.assert_only_the_archive()
+
+
+class NewerRuntime(StartupCacheTestCase):
+    """The same on the newest other runtime installed, when there is one."""
+    jdk = newer_runtime()
+
+    def setUp(self):
+        if self.jdk is None:
+            self.skipTest("no runtime newer than Java 17 under %s" % JVM_ROOT)
+        super().setUp()
+
+    def test_create_use_and_system_exit(self):
+        self.configure_cache(parameters="-Xlog:class+load=info:file=" + self.class_log)
+        created = self.launch_cached()
+        self.assert_clean(created)
+        self.assert_did(created, "cache: creating ", "cache: created ")
+        self.assertIn("/java%d-" % feature(self.version), self.archive())
+        self.assert_only_the_archive()
+        used = self.launch_cached()
+        self.assert_clean(used)
+        self.assert_did(used, "cache: using ")
+        self.assertTrue(self.loaded_from_the_archive("probe.EchoArgs"))
+
+        shutil.rmtree(self.cache_root)
+        self.configure_cache(main="probe.Exits")
+        exited = self.launch_cached("3")
+        self.assert_clean(exited, 3)
+        self.assert_did(exited, "cache: created ")
+        self.assert_only_the_archive()
+
+
+if __name__ == "__main__":
+    unittest.main()
