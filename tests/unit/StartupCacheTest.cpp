@@ -88,7 +88,20 @@ protected:
         return found;
     }
 
-    std::string TraceText() { return platform.appendedFiles[kTrace]; }
+    // The cache's own lines of the trace.
+    std::string TraceText()
+    {
+        std::string lines;
+        const std::string& all = platform.appendedFiles[kTrace];
+        for (std::string::size_type start = 0, end; start < all.size(); start = end + 1) {
+            end = all.find('\n', start);
+            if (end == std::string::npos)
+                end = all.size() - 1;
+            if (all.compare(start, 7, "cache: ") == 0)
+                lines += all.substr(start, end - start + 1);
+        }
+        return lines;
+    }
 
     FakePlatform platform;
 };
