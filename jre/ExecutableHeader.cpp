@@ -1,5 +1,7 @@
 #include "jre/ExecutableHeader.h"
 
+#include "launcher/Chars.h"
+
 namespace {
 
 uint16_t Little16(const std::string& bytes, std::size_t at)
@@ -91,20 +93,8 @@ std::string MachineName(const ExecutableMachine& machine)
         if (k.format == machine.format && k.machine == machine.machine)
             name = k.name;
     }
-    if (name.empty()) {
-        // By hand: printf formatting would add 20 KB of C library to the
-        // Windows executable for this one trace text.
-        name = "machine 0x";
-        const char* digits = "0123456789abcdef";
-        bool started = false;
-        for (int shift = 28; shift >= 0; shift -= 4) {
-            const unsigned digit = (static_cast<unsigned>(machine.machine) >> shift) & 0xF;
-            if (digit != 0 || started || shift == 0) {
-                name += digits[digit];
-                started = true;
-            }
-        }
-    }
+    if (name.empty())
+        name = "machine 0x" + HexText(machine.machine, 4);
     // 64-bit machine code in a 32-bit ELF file (x32, ILP32) is no 64-bit
     // library.
     if (machine.format == ExecutableMachine::kElf && machine.elfBits == 32 &&

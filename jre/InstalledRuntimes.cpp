@@ -55,8 +55,7 @@ bool InRange(const Launcher& launcher, const JavaVersion& version)
 std::string ForeignVerdict(Platform& platform, const JvmLibraryProbe& probe)
 {
     const ForeignLibrary& first = probe.foreign.front();
-    return "other architecture: " + first.path + " is " + MachineName(first.machine) +
-           ", this launcher loads " + MachineName(platform.LibraryMachine());
+    return "other architecture: " + first.path + " is " + ForeignMachineText(platform, first);
 }
 
 // The verdict of one registration; appends it to the candidates when it is
@@ -107,8 +106,7 @@ RuntimeVerdict Judge(Launcher& launcher, const InstalledRuntime& runtime,
         return verdict;
     }
     candidates.push_back({verdict.version, verdict.home, runtime.source});
-    verdict.verdict = "candidate";
-    verdict.candidate = true;
+    verdict.verdict = kCandidate;
     return verdict;
 }
 

@@ -15,9 +15,11 @@ struct RuntimeVerdict {
     std::string home;            // with its separator once one was added
     JavaVersion version;
     std::string versionOrigin;   // "name", "release file", "none"; empty before it was read
-    std::string verdict;         // "candidate", "out of range", "no VM library", ...
-    bool candidate = false;
+    std::string verdict;         // kCandidate, "out of range", "no VM library", ...
 };
+
+// The verdict of a registration that is one of the candidates.
+constexpr const char* kCandidate = "candidate";
 
 // The source name of the JAVA_HOME registration.
 constexpr const char* kJavaHomeSource = "JAVA_HOME";

@@ -8,6 +8,12 @@
 #include "launcher/Launcher.h"
 #include "launcher/Platform.h"
 
+std::string ForeignMachineText(Platform& platform, const ForeignLibrary& library)
+{
+    return MachineName(library.machine) + ", this launcher loads " +
+           MachineName(platform.LibraryMachine());
+}
+
 JvmLibraryProbe ProbeJvmLibrary(Platform& platform, const std::string& home)
 {
     JvmLibraryProbe probe;
@@ -51,9 +57,7 @@ bool FindLocalJre(Launcher& launcher, std::string& home)
         return false;
     Platform& platform = launcher.platform;
     const char separator = platform.PathSeparator();
-    const std::string::size_type last = FindLastChar(modulePath, separator);
-    const std::string folder =
-        last == std::string::npos ? std::string() : modulePath.substr(0, last + 1);
+    const std::string folder = FolderOf(modulePath, separator);
 
     home.clear();
     if (!folder.empty()) {
@@ -100,7 +104,7 @@ void TraceVerdicts(Launcher& launcher, const std::vector<RuntimeVerdict>& verdic
                     "): ";
         else if (!v.home.empty())
             line += "home " + v.home + ": ";
-        if (v.candidate)
+        if (v.verdict == kCandidate)
             line += chosen && chosen->source == v.source ? "chosen" : "not chosen";
         else
             line += v.verdict;

@@ -33,6 +33,9 @@ struct JvmLibraryProbe {
     std::vector<ForeignLibrary> foreign;
 };
 
+// "AMD64, this launcher loads i386": why a library was passed over.
+std::string ForeignMachineText(Platform& platform, const ForeignLibrary& library);
+
 // Tries the VM-library locations under a home (which ends with a separator)
 // in order; the first that exists and is not of another machine wins.
 JvmLibraryProbe ProbeJvmLibrary(Platform& platform, const std::string& home);

@@ -59,38 +59,9 @@ constexpr const char* kClassPathOption = "-Djava.class.path=";
 
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 
-// The lowest digits of value in lower-case hexadecimal, with leading
-// zeros. By hand: the C library's formatting would bring its whole
-// floating-point printing into the Windows executable.
-std::string Hex(std::uint64_t value, int digits)
-{
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        text[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 15];
-    return text;
-}
-
-// 32-bit FNV-1a: a short, stable name for a runtime.
-std::uint32_t ShortHash(const std::string& text)
-{
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// Everything up to and including the last separator of path.
-std::string FolderOf(const std::string& path, char separator)
-{
-    const std::string::size_type last = FindLastChar(path, separator);
-    return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
 
 // The executable's name without its folder and extension: viewer.exe
@@ -145,12 +116,12 @@ std::string ArchiveKey(Platform& platform, const Launcher& launcher, const Strin
         text += "option " + option + "\n";
     for (const std::string& entry : entries)
         text += "entry " + entry + " " + Stamp(platform, entry) + "\n";
-    return Hex(ContentChecksum(text), 16);
+    return HexText(ContentChecksum(text), 16);
 }
 
 std::string RecordText(const std::string& key, std::uint64_t size, std::uint64_t checksum)
 {
-    return "key " + key + "\nsize " + std::to_string(size) + "\nchecksum " + Hex(checksum, 16) +
+    return "key " + key + "\nsize " + std::to_string(size) + "\nchecksum " + HexText(checksum, 16) +
            "\n";
 }
 
@@ -327,7 +298,7 @@ void StartupCache::Prepare(Launcher& launcher)
 
     const std::string stem =
         "java" + std::to_string(feature) + "-" +
-        Hex(ShortHash(launcher.jreHome + "\n" + javaVersion), 8);
+        HexText(ContentChecksum(launcher.jreHome + "\n" + javaVersion), 8);
     archive_ = folder + stem + ".jsa";
     record_ = folder + stem + ".record";
     RemoveLeftovers(folder, stem);
@@ -379,7 +350,7 @@ std::string StartupCache::ArchiveFault(const std::string& key)
     // Read in pieces, never whole: an archive may hold tens of megabytes.
     Checksum checksum;
     if (!platform.ReadFileInPieces(archive_, checksum) ||
-        Hex(checksum.Value(), 16) != RecordValue(record, "checksum"))
+        HexText(checksum.Value(), 16) != RecordValue(record, "checksum"))
         return "the archive's contents are not the ones recorded";
     return std::string();
 }

@@ -32,6 +32,27 @@ bool EndsWithSeparator(const std::string& text, char separator)
     return !text.empty() && FindLastChar(text, separator) == text.size() - 1;
 }
 
+std::string FolderOf(const std::string& path, char separator)
+{
+    const std::string::size_type last = FindLastChar(path, separator);
+    return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+}
+
+std::string WithoutTrailingSeparator(const std::string& path, char separator)
+{
+    if (path.size() > 1 && EndsWithSeparator(path, separator))
+        return path.substr(0, path.size() - 1);
+    return path;
+}
+
+std::string HexText(unsigned long long value, int digits)
+{
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 15];
+    return text;
+}
+
 std::string ReplaceChar(std::string text, char from, char to)
 {
     char* begin = &text[0];

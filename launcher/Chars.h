@@ -26,3 +26,15 @@ bool EndsWithSeparator(const std::string& text, char separator);
 
 // Every character equal to from replaced by to.
 std::string ReplaceChar(std::string text, char from, char to);
+
+// The folder part of a path, up to and including its last separator;
+// empty when it has none.
+std::string FolderOf(const std::string& path, char separator);
+
+// The path without one trailing separator; a lone separator (a root) stays.
+std::string WithoutTrailingSeparator(const std::string& path, char separator);
+
+// The lowest digits of value in lower-case hexadecimal, with leading zeros.
+// By hand: the C library's formatting would bring its whole printf
+// machinery into the Windows executable.
+std::string HexText(unsigned long long value, int digits);

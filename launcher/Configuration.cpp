@@ -64,12 +64,20 @@ void SetExecutableVariables(Launcher& launcher)
     std::string path;
     long error = 0;
     Platform& platform = launcher.platform;
-    if (!platform.ModulePath(path, error))
+    if (!platform.ModulePath(path, error)) {
+        launcher.trace.Line("config: executable unknown (error " + std::to_string(error) + ")");
         return;
-    const std::string::size_type last = FindLastChar(path, platform.PathSeparator());
-    const std::string folder = last == std::string::npos ? std::string() : path.substr(0, last);
+    }
+    const char separator = platform.PathSeparator();
     platform.SetEnvironmentValue(kExeFileVariable, path);
-    platform.SetEnvironmentValue(kExeDirVariable, folder);
+    platform.SetEnvironmentValue(kExeDirVariable,
+                                 WithoutTrailingSeparator(FolderOf(path, separator), separator));
+    launcher.trace.Line("config: executable " + path);
+    std::string iniPath;
+    if (platform.ConfigurationPath(path, iniPath))
+        launcher.trace.Line("config: file " + iniPath);
+    else
+        launcher.trace.Line("config: file: none can be formed from this path");
 }
 
 namespace {

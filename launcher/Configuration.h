@@ -28,7 +28,8 @@ constexpr const char* kStartupCache = "Startup Cache";
 constexpr const char* kExeDirVariable = "EXEDIR";    // its folder, no trailing separator
 constexpr const char* kExeFileVariable = "EXEFILE";  // its full path
 
-// Sets EXEDIR and EXEFILE; nothing when the executable's path is unknown.
+// Sets EXEDIR and EXEFILE, and traces the executable and its configuration
+// file; nothing but that trace when the executable's path is unknown.
 void SetExecutableVariables(Launcher& launcher);
 
 // A configured path or option with %EXEDIR%, %EXEFILE% and environment

@@ -25,7 +25,6 @@ void CloseSplash(Launcher& launcher)
 
 bool Launcher::Prepare()
 {
-    TraceStart();
     arguments = platform.ProgramArguments();
     SetExecutableVariables(*this);
 
@@ -42,26 +41,6 @@ bool Launcher::Prepare()
     return AskForJre();
 }
 
-// The executable and its configuration file, as the run will use them.
-// Read without the messages their failures show: the run shows those.
-void Launcher::TraceStart()
-{
-    if (!trace.Enabled())
-        return;
-    std::string modulePath;
-    long error = 0;
-    if (!platform.ModulePath(modulePath, error)) {
-        trace.Line("config: executable unknown (error " + std::to_string(error) + ")");
-        return;
-    }
-    trace.Line("config: executable " + modulePath);
-    std::string iniPath;
-    if (platform.ConfigurationPath(modulePath, iniPath))
-        trace.Line("config: file " + iniPath);
-    else
-        trace.Line("config: file: none can be formed from this path");
-}
-
 // Tries the configured folder, the JRE beside the launcher and the installed
 // JREs, in this order; the first VM library found ends the lookup.
 bool Launcher::LookUpJre()
@@ -74,51 +53,43 @@ bool Launcher::LookUpJre()
         std::string folder = jrePath;
         if (!EndsWithSeparator(folder, separator))
             folder += separator;
-        jvmPath = ProbeHome("JRE Path", folder);
-        if (!jvmPath.empty()) {
-            jreHome = folder;
+        if (UseHome("JRE Path", folder))
             return true;
-        }
     }
 
     // Without a JRE beside the launcher this source yields nothing: probing
     // an empty home would load a library from the current directory.
     std::string localHome;
     if (FindLocalJre(*this, localHome) && !localHome.empty()) {
-        jvmPath = ProbeHome("beside the launcher", localHome);
-        if (!jvmPath.empty()) {
-            jreHome = localHome;
+        if (UseHome("beside the launcher", localHome))
             return true;
-        }
     } else {
         trace.Line("source: beside the launcher: no " + platform.RuntimeLibraryMarker() +
                    " in the launcher's folder or its jre" + separator);
     }
 
     std::string registryHome;
-    if (FindRegistryJre(*this, registryHome, jreVersion)) {
-        jvmPath = ProbeHome("installed runtimes", registryHome);
-        if (!jvmPath.empty()) {
-            jreHome = registryHome;
-            return true;
-        }
-    }
-    return false;
+    return FindRegistryJre(*this, registryHome, jreVersion) &&
+           UseHome("installed runtimes", registryHome);
 }
 
-// The VM-library probe of one source's home, with what it found in the trace.
-std::string Launcher::ProbeHome(const char* source, const std::string& home)
+// The VM-library probe of one source's home, with what it found in the
+// trace: true, with jvmPath and jreHome set, when it holds a VM library.
+bool Launcher::UseHome(const char* source, const std::string& home)
 {
     const JvmLibraryProbe probe = ProbeJvmLibrary(platform, home);
     if (trace.Enabled()) {
         for (const ForeignLibrary& foreign : probe.foreign)
-            trace.Line(std::string("vm: passed over ") + foreign.path + ": " +
-                       MachineName(foreign.machine) + ", this launcher loads " +
-                       MachineName(platform.LibraryMachine()));
+            trace.Line("vm: passed over " + foreign.path + ": " +
+                       ForeignMachineText(platform, foreign));
         trace.Line(std::string("source: ") + source + " " + home + ": " +
                    (probe.path.empty() ? "no VM library" : probe.path));
     }
-    return probe.path;
+    jvmPath = probe.path;
+    if (jvmPath.empty())
+        return false;
+    jreHome = home;
+    return true;
 }
 
 // The JRE-not-found dialog; a folder chosen there is used and remembered.

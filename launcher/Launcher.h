@@ -59,9 +59,8 @@ public:
     VmExitHook vmExitHook = nullptr;
 
 private:
-    void TraceStart();
     bool LookUpJre();
-    std::string ProbeHome(const char* source, const std::string& home);
+    bool UseHome(const char* source, const std::string& home);
     bool AskForJre();
 };
 

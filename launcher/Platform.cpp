@@ -12,17 +12,6 @@ bool Platform::ConfigurationPath(const std::string& modulePath, std::string& ini
     return true;
 }
 
-namespace {
-
-std::string WithoutTrailingSeparator(const std::string& path, char separator)
-{
-    if (path.size() > 1 && EndsWithSeparator(path, separator))
-        return path.substr(0, path.size() - 1);
-    return path;
-}
-
-}  // namespace
-
 bool Platform::SameFolder(const std::string& a, const std::string& b)
 {
     const char separator = PathSeparator();

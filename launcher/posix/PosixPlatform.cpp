@@ -13,26 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "launcher/Messages.h"
 #include "launcher/posix/IniText.h"
 
 namespace {
-
-// The whole file; false when it cannot be opened.
-bool ReadFile(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return true;
-}
 
 bool WriteAll(int fd, const std::string& text)
 {
@@ -165,7 +151,7 @@ std::size_t PosixPlatform::ReadProfileString(const std::string& section, const s
         return 0;
     std::string text;
     std::string value;
-    if (!ReadFile(iniPath, text) || !IniText::FindValue(text, section, key, value))
+    if (!ReadFileBytes(iniPath, std::string::npos, text) || !IniText::FindValue(text, section, key, value))
         value.clear();
     const std::size_t length = std::min(value.size(), size - 1);
     std::memcpy(buffer, value.data(), length);
@@ -177,7 +163,7 @@ bool PosixPlatform::WriteProfileString(const std::string& section, const std::st
                                        const std::string& value, const std::string& iniPath)
 {
     std::string text;
-    if (!ReadFile(iniPath, text)) {
+    if (!ReadFileBytes(iniPath, std::string::npos, text)) {
         struct stat existing;
         if (stat(iniPath.c_str(), &existing) == 0)
             return false;  // there but unreadable: never overwrite it blind
@@ -268,19 +254,13 @@ std::vector<InstalledRuntime> PosixPlatform::InstalledRuntimes()
 {
     std::vector<InstalledRuntime> runtimes;
     for (const RuntimeRoot& root : runtimeRoots_) {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(root.folder.c_str())) {
-            while (dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name[0] != '.' && StartsWithAny(name, root.prefixes))
-                    names.push_back(name);
-            }
-            closedir(dir);
-        }
         // readdir's order is the file system's; a fixed order makes the
         // tie-break between equal versions repeatable.
+        StringList names = ListFolder(root.folder);
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
+            if (name[0] == '.' || !StartsWithAny(name, root.prefixes))
+                continue;
             // Links count: a JDK unpacked elsewhere may be linked in, and
             // the tools link "current" or "latest" to one of their own. The
             // search counts a folder reached twice once.

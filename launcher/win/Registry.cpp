@@ -25,7 +25,7 @@ bool QueryValue(HKEY key, const std::string& name, DWORD& type, std::string& tex
     return true;
 }
 
-std::string ExpandVariables(const std::string& text)
+std::string ExpandEnvironmentText(const std::string& text)
 {
     const DWORD size = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
     if (size == 0)
@@ -75,6 +75,6 @@ bool ReadRegistryText(HKEY key, const std::string& name, std::string& text)
     std::string value;
     if (!QueryValue(key, name, type, value) || (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
-    text = type == REG_EXPAND_SZ ? ExpandVariables(value) : value;
+    text = type == REG_EXPAND_SZ ? ExpandEnvironmentText(value) : value;
     return true;
 }

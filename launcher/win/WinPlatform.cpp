@@ -242,9 +242,7 @@ bool WinPlatform::SameFolder(const std::string& a, const std::string& b)
     // As the file system compares names: case-insensitive, ordinal (no
     // linguistic equivalences), '/' for '\\', one trailing separator ignored.
     auto trimmed = [](const std::string& path) {
-        const std::string text = ReplaceChar(path, '/', '\\');
-        return text.size() > 1 && EndsWithSeparator(text, '\\') ? text.substr(0, text.size() - 1)
-                                                                  : text;
+        return WithoutTrailingSeparator(ReplaceChar(path, '/', '\\'), '\\');
     };
     const std::wstring wideA = Wide(trimmed(a));
     const std::wstring wideB = Wide(trimmed(b));

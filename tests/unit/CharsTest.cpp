@@ -68,3 +68,24 @@ TEST(CharsAtNulScan, SplitParametersStopsAtTheNul)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PathText, FolderAndTrailingSeparator)
+{
+    EXPECT_EQ(FolderOf("C:\\Apps\\viewer.exe", '\\'), "C:\\Apps\\");
+    EXPECT_EQ(FolderOf("viewer.exe", '\\'), "");
+    EXPECT_EQ(FolderOf("/viewer", '/'), "/");
+    EXPECT_EQ(WithoutTrailingSeparator("C:\\Apps\\", '\\'), "C:\\Apps");
+    EXPECT_EQ(WithoutTrailingSeparator("C:\\Apps", '\\'), "C:\\Apps");
+    EXPECT_EQ(WithoutTrailingSeparator("/", '/'), "/");  // a root stays one
+}
+
+TEST(PathText, HexTextKeepsTheLowestDigits)
+{
+    EXPECT_EQ(HexText(0xa0f0, 4), "a0f0");
+    EXPECT_EQ(HexText(0x1f, 4), "001f");
+    EXPECT_EQ(HexText(0x123456789abcdef0ull, 8), "9abcdef0");
+}
+
+}  // namespace

@@ -80,7 +80,7 @@ TEST(ExecutableHeader, MachineNames)
     EXPECT_EQ(MachineName({ExecutableMachine::kElf, 62, 64}), "x86-64");
     EXPECT_EQ(MachineName({ExecutableMachine::kElf, 62, 32}), "x86-64 (32-bit)");
     EXPECT_EQ(MachineName({ExecutableMachine::kPe, 0x1234, 0}), "machine 0x1234");
-    EXPECT_EQ(MachineName({ExecutableMachine::kElf, 0, 64}), "machine 0x0");
+    EXPECT_EQ(MachineName({ExecutableMachine::kElf, 0, 64}), "machine 0x0000");
     EXPECT_EQ(MachineName({ExecutableMachine::kPe, 0xa0f0, 0}), "machine 0xa0f0");
     EXPECT_EQ(MachineName(ExecutableMachine()), "unknown");
 }
