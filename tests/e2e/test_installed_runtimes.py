@@ -60,6 +60,16 @@ class RuntimesTestCase(LauncherTestCase):
         self.assertTrue(result.record.created, result)
         return result
 
+    def assertChooses(self, app, chosen, env):
+        """A run that ends cleanly when a runtime is to be chosen, or finds
+        none (exit code -1, no VM created) when none is."""
+        if chosen is None:
+            result = self.run_without_jre(app, env=env)
+            self.assertEqual(result.exit_code, -1)
+            self.assertFalse(result.record.created)
+        else:
+            self.assertRuns(app, env=env)
+
 
 class ModernRegistrations(RuntimesTestCase):
 
@@ -121,12 +131,7 @@ class ModernRegistrations(RuntimesTestCase):
                 app = self.make_app(ini=ini_text(minimum=minimum, maximum=maximum,
                                                  preferred=preferred),
                                     folder="app-%s-%s-%s" % (minimum, maximum, preferred))
-                if chosen is None:
-                    result = self.run_without_jre(app, env=env)
-                    self.assertEqual(result.exit_code, -1)
-                    self.assertFalse(result.record.created)
-                else:
-                    self.assertRuns(app, env=env)
+                self.assertChooses(app, chosen, env)
 
     def modern_machine(self):
         """Every layout once, as its installer writes it; returns the homes."""
@@ -195,12 +200,7 @@ class ModernRegistrations(RuntimesTestCase):
                                     folder="app-%s-%s-%s-%s" % (minimum, maximum, preferred,
                                                                 with_java_home))
                 env = {"JAVA_HOME": java_home} if with_java_home else {}
-                if chosen is None:
-                    result = self.run_without_jre(app, env=env)
-                    self.assertEqual(result.exit_code, -1)
-                    self.assertFalse(result.record.created)
-                else:
-                    self.assertRuns(app, env=env)
+                self.assertChooses(app, chosen, env)
 
     def test_vendor_values_that_name_no_runtime(self):
         # Every bad registration is newer than the good ones, which are a
@@ -338,9 +338,8 @@ class Trace(RuntimesTestCase):
         self.assertEqual(lines[-1], "exit: 0")
 
     def test_unset_writes_nothing(self):
-        place(os.path.join(self.work, "app", "jre"), "bin\\java.dll", b"marker\r\n")
-        place(os.path.join(self.work, "app", "jre"), "bin\\client\\jvm.dll", self.jvm_dll)
         app = self.make_app(ini=ini_text())
+        self.make_jre("app", "jre")
         before = sorted(os.listdir(app.folder))
         for env in ({}, {"LAUNCHER_TRACE": ""}):
             result = self.assertRuns(app, env=env)
@@ -348,9 +347,8 @@ class Trace(RuntimesTestCase):
             self.assertEqual(sorted(os.listdir(app.folder)), before)
 
     def test_a_trace_file_that_cannot_be_written_changes_nothing(self):
-        place(os.path.join(self.work, "app", "jre"), "bin\\java.dll", b"marker\r\n")
-        place(os.path.join(self.work, "app", "jre"), "bin\\client\\jvm.dll", self.jvm_dll)
         app = self.make_app(ini=ini_text())
+        self.make_jre("app", "jre")
         for destination in (os.path.join(self.work, "missing", "trace.txt"), self.work):
             result = self.assertRuns(app, env={"LAUNCHER_TRACE": windows_path(destination)})
             self.assertEqual(result.output, b"")

@@ -110,7 +110,7 @@ class StartupCache(LauncherTestCase):
         self.assertIn("-XX:SharedArchiveFile=" + self.cache_windows + archive,
                       self.run_app(app).record.options)
 
-    def test_without_the_switch_nothing_changes(self):
+    def test_a_value_other_than_true_changes_nothing(self):
         app = self.make_app(ini=ini_text(extra="Startup Cache=True\r\n"), name=self.name)
         self.make_jre(app.folder, "jre")
         result = self.run_app(app)

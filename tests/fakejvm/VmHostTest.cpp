@@ -547,7 +547,9 @@ TEST_F(WholeRun, TheArchiveIsAskedForBeforeCreationAndMadeAfterDestruction)
     const std::string prefix = "vm option -XX:ArchiveClassesAtExit=";
     ASSERT_EQ(options[1].rfind(prefix, 0), 0u) << options[1];
     const std::string temporary = options[1].substr(prefix.size());
-    const std::string archive = temporary.substr(0, temporary.size() - 13) + ".jsa";  // .4242.jsa.tmp
+    // The temporary name is the archive's stem, the process id, ".jsa.tmp".
+    const std::string stem = temporary.substr(0, temporary.rfind('.', temporary.size() - 9));
+    const std::string archive = stem + ".jsa";
     EXPECT_EQ(options[4], "vm option exit");
     // The file exists before the VM does; the VM writes it as it ends; only
     // then is it made the archive.

@@ -3,9 +3,9 @@
 // must end, stay inside the text and keep its own rules.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "jre/JavaVersion.h"
 #include "launcher/Chars.h"
 #include "launcher/CommandLine.h"
@@ -13,12 +13,6 @@
 #include "ui/ParseColor.h"
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // Every name of even length is set, to a value with '%' in it.
 class PercentValues : public VariableLookup {

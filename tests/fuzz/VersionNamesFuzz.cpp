@@ -3,18 +3,12 @@
 // version from it never starts with 2 to 8 (those read as 1.N).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "jre/RuntimeVersion.h"
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void CheckVersion(bool found, const JavaVersion& version)
 {

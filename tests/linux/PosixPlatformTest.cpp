@@ -194,12 +194,36 @@ TEST(PosixRuntimes, EveryFolderUnderTheRootsInOrder)
     EXPECT_TRUE(none.InstalledRuntimes().empty());
 }
 
+// Sets or unsets an environment variable for one scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
 TEST(PosixRuntimes, DefaultRootsFollowTheEnvironment)
 {
-    const char* savedRoot = std::getenv("LAUNCHER_JVM_ROOT");
-    const char* savedHome = std::getenv("HOME");
-    const std::string root = savedRoot ? savedRoot : "";
-    const std::string home = savedHome ? savedHome : "";
     auto folders = [] {
         std::vector<std::string> list;
         for (const RuntimeRoot& r : PosixPlatform::DefaultRuntimeRoots()) {
@@ -211,25 +235,20 @@ TEST(PosixRuntimes, DefaultRootsFollowTheEnvironment)
         return list;
     };
 
-    unsetenv("LAUNCHER_JVM_ROOT");
-    setenv("HOME", "/home/u", 1);
-    EXPECT_EQ(folders(), (std::vector<std::string>{"/usr/lib/jvm", "/usr/java", "/opt jdk* java*",
-                                                   "/home/u/.sdkman/candidates/java",
-                                                   "/home/u/.jdks"}));
-    setenv("LAUNCHER_JVM_ROOT", "/tmp/jvms", 1);
-    unsetenv("HOME");
+    {
+        ScopedVariable root("LAUNCHER_JVM_ROOT", nullptr);
+        ScopedVariable home("HOME", "/home/u");
+        EXPECT_EQ(folders(),
+                  (std::vector<std::string>{"/usr/lib/jvm", "/usr/java", "/opt jdk* java*",
+                                            "/home/u/.sdkman/candidates/java", "/home/u/.jdks"}));
+    }
+    ScopedVariable root("LAUNCHER_JVM_ROOT", "/tmp/jvms");
+    {
+        ScopedVariable home("HOME", nullptr);
+        EXPECT_EQ(folders(), (std::vector<std::string>{"/tmp/jvms"}));
+    }
+    ScopedVariable home("HOME", "relative");
     EXPECT_EQ(folders(), (std::vector<std::string>{"/tmp/jvms"}));
-    setenv("HOME", "relative", 1);
-    EXPECT_EQ(folders(), (std::vector<std::string>{"/tmp/jvms"}));
-
-    if (savedRoot)
-        setenv("LAUNCHER_JVM_ROOT", root.c_str(), 1);
-    else
-        unsetenv("LAUNCHER_JVM_ROOT");
-    if (savedHome)
-        setenv("HOME", home.c_str(), 1);
-    else
-        unsetenv("HOME");
 }
 
 TEST(PosixRuntimes, OneFolderThroughItsLinks)
@@ -343,33 +362,6 @@ TEST(PosixEnvironment, ReadsAndSetsTheProcessEnvironment)
 }
 
 // Sets or clears a variable for one test and puts it back afterwards.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 TEST(PosixCacheFiles, UserCacheFolderFollowsTheXdgBaseDirectories)
 {
     const struct {

@@ -16,18 +16,61 @@ LIBJVM = os.path.join(JDK_HOME, "lib", "server", "libjvm.so")
 TIMEOUT = 120
 
 
-def run(command, env=None, cwd=None):
-    """Runs a command to its end; returns (exit code, stdout bytes, stderr bytes)."""
+SYSTEM_JVM_ROOT = "/usr/lib/jvm"
+
+
+def clean_env(env=None):
+    """The caller's environment without what would change a run: the tests
+    decide the locale, and neither the caller's charset, runtimes, options
+    nor trace leak in; then env on top."""
     full_env = dict(os.environ)
-    # The tests decide the locale; no charset leaks in from the caller, and
-    # neither do the caller's runtimes or trace.
     for name in ("LANG", "LC_ALL", "LC_CTYPE", "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS",
                  "JAVA_HOME", "LAUNCHER_TRACE", "LAUNCHER_JVM_ROOT"):
         full_env.pop(name, None)
     full_env.update(env or {})
-    done = subprocess.run(command, env=full_env, cwd=cwd, stdin=subprocess.DEVNULL,
+    return full_env
+
+
+def run(command, env=None, cwd=None):
+    """Runs a command to its end; returns (exit code, stdout bytes, stderr bytes)."""
+    done = subprocess.run(command, env=clean_env(env), cwd=cwd, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
     return done.returncode, done.stdout, done.stderr
+
+
+def java_version(home):
+    """JAVA_VERSION of a home's release file, or None."""
+    try:
+        with open(os.path.join(home, "release"), "rb") as f:
+            lines = f.read().decode("utf-8", "replace").splitlines()
+    except OSError:
+        return None
+    for line in lines:
+        if line.startswith("JAVA_VERSION="):
+            return line.split("=", 1)[1].strip().strip('"')
+    return None
+
+
+def feature(version):
+    """The feature release of a JAVA_VERSION: 1.8.0_392 gives 8, 25-ea 25."""
+    digits = [part for part in version.replace("-", ".").replace("+", ".").split(".")]
+    first = int("".join(c for c in digits[0] if c.isdigit()) or 0)
+    if first == 1 and len(digits) > 1:
+        return int("".join(c for c in digits[1] if c.isdigit()) or 0)
+    return first
+
+
+def installed_jdks():
+    """(feature release, real path) of each runtime under /usr/lib/jvm with a
+    release file and a server libjvm.so, oldest first; aliases once."""
+    found = {}
+    if os.path.isdir(SYSTEM_JVM_ROOT):
+        for name in os.listdir(SYSTEM_JVM_ROOT):
+            home = os.path.join(SYSTEM_JVM_ROOT, name)
+            version = java_version(home)
+            if version and os.path.exists(os.path.join(home, "lib", "server", "libjvm.so")):
+                found[os.path.realpath(home)] = feature(version)
+    return sorted((release, home) for home, release in found.items())
 
 
 class ScratchTestCase(unittest.TestCase):

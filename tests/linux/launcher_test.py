@@ -11,13 +11,13 @@ import os
 import shutil
 import unittest
 
-from harness import JDK_HOME, LAUNCHER, PROBE_CLASSES, ScratchTestCase, run
+from harness import (JDK_HOME, LAUNCHER, PROBE_CLASSES, SYSTEM_JVM_ROOT, ScratchTestCase,
+                     installed_jdks, run)
 
 DOWNLOAD = "https://www.java.com/en/download/manual.jsp"
 # A library of another machine: the i386 C library, which Wine's 32-bit part
 # brings (scripts/setup.sh installs it).
 I386_LIBRARY = "/usr/lib/i386-linux-gnu/libc.so.6"
-SYSTEM_JVM_ROOT = "/usr/lib/jvm"
 NOT_FOUND = "The Java Runtime Environment (JRE) was not found. Please download and install a JRE (%s) from:\n" + DOWNLOAD + "\n"
 
 
@@ -70,13 +70,13 @@ class LauncherTestCase(ScratchTestCase):
                         ('IMPLEMENTOR="Test"\nJAVA_VERSION="%s"\n' % release).encode())
         return folder
 
-    def launch(self, *arguments, env=None):
+    def launch(self, *arguments, env=None, cwd=None):
         # What main records comes from this run only.
         if os.path.exists(self.echo):
             os.remove(self.echo)
         full_env = {"LAUNCHER_JVM_ROOT": self.jvm_root, "HOME": self.home}
         full_env.update(env or {})
-        return run([self.app] + list(arguments), env=full_env, cwd=self.dir)
+        return run([self.app] + list(arguments), env=full_env, cwd=cwd or self.dir)
 
     def assert_launched(self, result, arguments=None):
         code, _, err = result
@@ -381,16 +381,16 @@ class BadRuntimeInputTest(LauncherTestCase):
         self.runtime(os.path.join(self.jvm_root, "jdk-17"), release="17.0.9")
         a_file = self.path("java")
         open(a_file, "wb").close()
+        # A runtime in the current directory named like the relative one is
+        # not taken: it is a decoy.
+        self.runtime(self.path("jdk-99"), real=False, release="99")
+        self.configure()
         cases = [("empty", ""), ("relative", "jdk-99"), ("a file", a_file),
                  ("a missing folder", self.path("gone-99")), ("the root", "/")]
         for what, value in cases:
             with self.subTest(what):
-                # A runtime in the current directory named like it is not taken.
-                self.runtime(self.path("jdk-99"), real=False, release="99")
-                self.configure()
                 code, out, err = self.launch(env={"JAVA_HOME": value})
                 self.assertEqual((code, out, err), (0, b"", b""))
-                shutil.rmtree(self.path("jdk-99"))
 
     def test_release_files_that_give_no_version(self):
         # Each version then comes from the folder's name.
@@ -441,23 +441,6 @@ class RealJdksTest(LauncherTestCase):
     launcher finds them by default (Debian's OpenJDK 17 and its alias, and
     any other JDK installed there)."""
 
-    def installed(self):
-        """(major version, real path) of each JDK under /usr/lib/jvm with a
-        release file and a libjvm.so."""
-        found = {}
-        for name in sorted(os.listdir(SYSTEM_JVM_ROOT)):
-            home = os.path.join(SYSTEM_JVM_ROOT, name)
-            release = os.path.join(home, "release")
-            if not (os.path.isfile(release) and
-                    os.path.exists(os.path.join(home, "lib", "server", "libjvm.so"))):
-                continue
-            with open(release, "rb") as f:
-                for line in f.read().decode("utf-8", "replace").splitlines():
-                    if line.startswith("JAVA_VERSION="):
-                        major = int(line.split("=", 1)[1].strip('"').split(".")[0])
-                        found[os.path.realpath(home)] = major
-        return sorted((major, home) for home, major in found.items())
-
     def run_installed(self, minimum, maximum="any"):
         self.configure(minimum=minimum, maximum=maximum)
         trace = self.path("trace.txt")
@@ -471,6 +454,10 @@ class RealJdksTest(LauncherTestCase):
             return os.path.realpath(java_home), f.read()
 
     def test_openjdk_17_and_its_alias(self):
+        others = [home for release, home in installed_jdks()
+                  if release == 17 and home != os.path.realpath(JDK_HOME)]
+        if others:
+            self.skipTest("another Java 17 under %s (%s) could be chosen" % (SYSTEM_JVM_ROOT, others[0]))
         java_home, trace = self.run_installed("17", "17")
         self.assertEqual(java_home, os.path.realpath(JDK_HOME))
         alias = os.path.join(SYSTEM_JVM_ROOT, "java-1.17.0-openjdk-amd64")
@@ -481,10 +468,9 @@ class RealJdksTest(LauncherTestCase):
                                     r"runtime: /usr/lib/jvm/java-17-openjdk-amd64)[^\n]*: duplicate of ")
 
     def test_the_newest_jdk_installed(self):
-        installed = self.installed()
-        newer = [(major, home) for major, home in installed if major > 17]
+        newer = [(release, home) for release, home in installed_jdks() if release > 17]
         if not newer:
-            self.skipTest("skipped: no JDK newer than 17 under %s (a fresh Debian 12 has only "
+            self.skipTest("no JDK newer than 17 under %s (a fresh Debian 12 has only "
                           "OpenJDK 17)" % SYSTEM_JVM_ROOT)
         java_home, _ = self.run_installed("18")
         self.assertEqual(java_home, newer[-1][1])
@@ -516,13 +502,6 @@ class ExecutableRelativeTest(LauncherTestCase):
         self.elsewhere = self.path("elsewhere")
         os.mkdir(self.elsewhere)
 
-    def launch_elsewhere(self, *arguments, env=None):
-        if os.path.exists(self.echo):
-            os.remove(self.echo)
-        full_env = {"LAUNCHER_JVM_ROOT": self.jvm_root}
-        full_env.update(env or {})
-        return run([self.app] + list(arguments), env=full_env, cwd=self.elsewhere)
-
     def test_class_path_runtime_and_options_beside_the_launcher(self):
         shutil.copytree(PROBE_CLASSES, os.path.join(self.app_dir, "app classes"))
         self.runtime(os.path.join(self.app_dir, "runtime"))
@@ -531,7 +510,8 @@ class ExecutableRelativeTest(LauncherTestCase):
                        "JRE Path=%EXEDIR%/runtime\n"
                        "Virtual Machine Parameters=\"-Decho.out=%EXEDIR%/echo out.txt\" -Dkeep=%UNSET%\n")
         self.echo = os.path.join(self.app_dir, "echo out.txt")
-        code, _, err = self.launch_elsewhere("EXEDIR", "EXEFILE", "SEEN", env={"SEEN": "50%"})
+        code, _, err = self.launch("EXEDIR", "EXEFILE", "SEEN", env={"SEEN": "50%"},
+                                   cwd=self.elsewhere)
         self.assertEqual(code, 0, err)
         with open(self.echo, encoding="utf-8") as f:
             self.assertEqual(f.read().split("\n")[:3], [self.app_dir, self.app, "50%"])
@@ -542,7 +522,7 @@ class ExecutableRelativeTest(LauncherTestCase):
         self.write_ini("[Class Path]\nClass Path=classes\n"
                        "[Java Runtime Environment]\nMain Class=probe.EchoArgs\n"
                        "Virtual Machine Parameters=-Decho.out=%s\n" % self.echo)
-        self.assert_launched(self.launch_elsewhere("x"), ["x"])
+        self.assert_launched(self.launch("x", cwd=self.elsewhere), ["x"])
 
     def test_one_file_application(self):
         # The jar appended to the launcher: the zip reader finds the jar's
@@ -556,7 +536,7 @@ class ExecutableRelativeTest(LauncherTestCase):
         self.write_ini("[Class Path]\nClass Path=%EXEFILE%\n"
                        "[Java Runtime Environment]\nMain Class=probe.EchoArgs\n"
                        "Virtual Machine Parameters=-Decho.out=" + self.echo + "\n")
-        self.assert_launched(self.launch_elsewhere("one", "file"), ["one", "file"])
+        self.assert_launched(self.launch("one", "file", cwd=self.elsewhere), ["one", "file"])
 
 
 class JavaFailuresTest(LauncherTestCase):

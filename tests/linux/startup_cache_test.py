@@ -16,43 +16,20 @@ import subprocess
 import time
 import unittest
 
-from harness import JDK_HOME, PROBE_CLASSES, PROBE_JAR, TIMEOUT, run
+from harness import (JDK_HOME, PROBE_CLASSES, PROBE_JAR, SYSTEM_JVM_ROOT, TIMEOUT, clean_env,
+                     feature, installed_jdks, java_version, run)
 from launcher_test import LauncherTestCase
 
 MAGIC = b"\xa8\xab\x0b\xf0"
-JVM_ROOT = "/usr/lib/jvm"
 SLOW_ARCHIVE_WRITE = os.environ.get("SLOW_ARCHIVE_WRITE", "")
 
 
-def java_version(home):
-    with open(os.path.join(home, "release")) as f:
-        for line in f:
-            if line.startswith("JAVA_VERSION="):
-                return line.split("=", 1)[1].strip().strip('"')
-    return None
-
-
-def feature(version):
-    parts = version.split(".")
-    return int(parts[1]) if parts[0] == "1" else int(parts[0].split("-")[0].split("+")[0])
-
-
 def newer_runtime():
-    """A runtime under /usr/lib/jvm newer than Java 17 that can share
-    classes, or None."""
-    if not os.path.isdir(JVM_ROOT):
-        return None
-    for name in sorted(os.listdir(JVM_ROOT)):
-        home = os.path.join(JVM_ROOT, name)
-        server = os.path.join(home, "lib", "server")
-        try:
-            version = java_version(home)
-        except OSError:
-            continue
-        if (version and feature(version) > 17 and os.path.isfile(os.path.join(server, "libjvm.so"))
-                and os.path.isfile(os.path.join(server, "classes.jsa"))):
-            return home
-    return None
+    """The newest runtime under /usr/lib/jvm newer than Java 17 that can
+    share classes, or None."""
+    newer = [home for release, home in installed_jdks()
+             if release > 17 and os.path.isfile(os.path.join(home, "lib", "server", "classes.jsa"))]
+    return newer[-1] if newer else None
 
 
 class StartupCacheTestCase(LauncherTestCase):
@@ -282,8 +259,7 @@ class Troubles(StartupCacheTestCase):
             if not self.mount(["--bind", self.folder, self.folder]) or subprocess.run(
                     ["mount", "-o", "remount,bind,ro", self.folder], stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL, timeout=TIMEOUT).returncode != 0:
-                print("skipped: root cannot mount a read-only folder here")
-                return
+                self.skipTest("root cannot mount a read-only folder here")
         else:
             os.chmod(self.folder, 0o555)
             self.addCleanup(os.chmod, self.folder, 0o755)
@@ -296,8 +272,7 @@ class Troubles(StartupCacheTestCase):
         os.makedirs(self.cache_root)
         if os.geteuid() != 0 or not self.mount(["-t", "tmpfs", "-o", "size=1m", "tmpfs",
                                                  self.cache_root]):
-            print("skipped: no small file system can be mounted here")
-            return
+            self.skipTest("no small file system can be mounted here")
         self.configure_cache()
         result = self.launch_cached()
         self.assert_clean(result)
@@ -324,11 +299,8 @@ class Troubles(StartupCacheTestCase):
         self.assert_did(result, "cache: skipped: the class path holds the folder " + PROBE_CLASSES)
 
     def environment(self):
-        env = dict(os.environ)
-        for name in ("JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS", "LAUNCHER_TRACE"):
-            env.pop(name, None)
-        env.update({"XDG_CACHE_HOME": self.cache_root, "LAUNCHER_JVM_ROOT": self.jvm_root})
-        return env
+        return clean_env({"XDG_CACHE_HOME": self.cache_root, "LAUNCHER_JVM_ROOT": self.jvm_root,
+                          "HOME": self.home})
 
     def test_two_launches_at_once(self):
         self.configure_cache()
@@ -383,7 +355,7 @@ class NewerRuntime(StartupCacheTestCase):
 
     def setUp(self):
         if self.jdk is None:
-            self.skipTest("no runtime newer than Java 17 under %s" % JVM_ROOT)
+            self.skipTest("no runtime newer than Java 17 under %s" % SYSTEM_JVM_ROOT)
         super().setUp()
 
     def test_create_use_and_system_exit(self):

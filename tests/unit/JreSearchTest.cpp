@@ -29,10 +29,12 @@ void AddLibrary(FakePlatform& platform, std::string home,
     platform.fileContents[home + library] = bytes;
 }
 
+// A registration named after its version (the classic key unless a
+// source is given), with a VM library unless library is empty.
 void AddJre(FakePlatform& platform, const std::string& name, const std::string& home,
-            const std::string& library = "bin\\client\\jvm.dll")
+            const std::string& library = "bin\\client\\jvm.dll", const std::string& source = "")
 {
-    platform.AddInstalled(name, home);
+    platform.AddInstalled(name, home, source);
     if (!library.empty())
         AddLibrary(platform, home, library);
 }
@@ -127,19 +129,16 @@ TEST_P(WorkedExampleTest, ChoosesTheSameWithModernRegistrationsPresent)
     AddNamed(platform, "HKLM\\Software\\Azul Systems\\Zulu\\zulu-6", "zulu-6", "C:\\Zulu\\zulu-6");
     AddNamed(platform, "HKLM\\Software\\BellSoft\\Liberica\\jdk-1.5", "jdk-1.5",
              "C:\\Liberica\\jdk-1.5");
-    AddJre(platform, "1.4.2_05", "C:\\User\\jre-1.4.2_05");
-    platform.installed.back().source =
-        "HKCU\\Software\\JavaSoft\\Java Runtime Environment\\1.4.2_05";
+    AddJre(platform, "1.4.2_05", "C:\\User\\jre-1.4.2_05", "bin\\client\\jvm.dll",
+           "HKCU\\Software\\JavaSoft\\Java Runtime Environment\\1.4.2_05");
     platform.environment["JAVA_HOME"] = "C:\\Java\\home-1.5";
     AddLibrary(platform, "C:\\Java\\home-1.5");
     platform.fileContents["C:\\Java\\home-1.5\\release"] = "JAVA_VERSION=\"1.5.0_01\"\n";
     if (GetParam().modernAboveTheMaximum) {
-        platform.AddInstalled("17.0.9", "C:\\Program Files\\Java\\jdk-17",
-                              "HKLM\\Software\\JavaSoft\\JDK\\17.0.9");
-        AddLibrary(platform, "C:\\Program Files\\Java\\jdk-17", "bin\\server\\jvm.dll");
-        platform.AddInstalled("8.0.392.8", "C:\\Temurin\\jre-8",
-                              "HKLM\\Software\\Eclipse Adoptium\\JRE\\8.0.392.8\\hotspot\\MSI");
-        AddLibrary(platform, "C:\\Temurin\\jre-8", "bin\\server\\jvm.dll");
+        AddJre(platform, "17.0.9", "C:\\Program Files\\Java\\jdk-17", "bin\\server\\jvm.dll",
+               "HKLM\\Software\\JavaSoft\\JDK\\17.0.9");
+        AddJre(platform, "8.0.392.8", "C:\\Temurin\\jre-8", "bin\\server\\jvm.dll",
+               "HKLM\\Software\\Eclipse Adoptium\\JRE\\8.0.392.8\\hotspot\\MSI");
         AddNamed(platform, "HKCU\\Software\\Azul Systems\\Zulu\\zulu-11", "zulu-11",
                  "C:\\Zulu\\zulu-11", "11.0.21");
     }
@@ -165,30 +164,24 @@ protected:
     void SetUp() override
     {
         // The classic key's 1.8 lost its files; its JDK twin has its VM in jre\.
-        platform.AddInstalled("1.8.0_392", "C:\\Java\\jre1.8.0_392");
-        platform.AddInstalled("17", "C:\\Java\\jdk-17", "HKLM\\Software\\JavaSoft\\JDK\\17");
-        platform.AddInstalled("17.0.9", "C:\\Java\\jdk-17\\",
-                              "HKLM\\Software\\JavaSoft\\JDK\\17.0.9");
-        AddLibrary(platform, "C:\\Java\\jdk-17", "bin\\server\\jvm.dll");
-        platform.AddInstalled("1.8.0_392", "C:\\Java\\jdk1.8.0_392",
-                              "HKLM\\Software\\JavaSoft\\Java Development Kit\\1.8.0_392");
-        AddLibrary(platform, "C:\\Java\\jdk1.8.0_392", "jre\\bin\\server\\jvm.dll");
-        platform.AddInstalled("21.0.2.13", "C:\\Temurin\\jdk-21\\",
-                              "HKLM\\Software\\Eclipse Adoptium\\JDK\\21.0.2.13\\hotspot\\MSI");
-        AddLibrary(platform, "C:\\Temurin\\jdk-21", "bin\\server\\jvm.dll");
-        platform.AddInstalled("8.0.392.8", "C:\\Temurin\\jre-8\\",
-                              "HKLM\\Software\\Eclipse Adoptium\\JRE\\8.0.392.8\\hotspot\\MSI");
-        AddLibrary(platform, "C:\\Temurin\\jre-8", "bin\\server\\jvm.dll");
-        platform.AddInstalled("11.0.21.9", "C:\\Microsoft\\jdk-11\\",
-                              "HKLM\\Software\\Microsoft\\JDK\\11.0.21.9\\hotspot\\MSI");
-        AddLibrary(platform, "C:\\Microsoft\\jdk-11", "bin\\server\\jvm.dll");
+        AddJre(platform, "1.8.0_392", "C:\\Java\\jre1.8.0_392", "");
+        AddJre(platform, "17", "C:\\Java\\jdk-17", "", "HKLM\\Software\\JavaSoft\\JDK\\17");
+        AddJre(platform, "17.0.9", "C:\\Java\\jdk-17\\", "bin\\server\\jvm.dll",
+               "HKLM\\Software\\JavaSoft\\JDK\\17.0.9");
+        AddJre(platform, "1.8.0_392", "C:\\Java\\jdk1.8.0_392", "jre\\bin\\server\\jvm.dll",
+               "HKLM\\Software\\JavaSoft\\Java Development Kit\\1.8.0_392");
+        AddJre(platform, "21.0.2.13", "C:\\Temurin\\jdk-21\\", "bin\\server\\jvm.dll",
+               "HKLM\\Software\\Eclipse Adoptium\\JDK\\21.0.2.13\\hotspot\\MSI");
+        AddJre(platform, "8.0.392.8", "C:\\Temurin\\jre-8\\", "bin\\server\\jvm.dll",
+               "HKLM\\Software\\Eclipse Adoptium\\JRE\\8.0.392.8\\hotspot\\MSI");
+        AddJre(platform, "11.0.21.9", "C:\\Microsoft\\jdk-11\\", "bin\\server\\jvm.dll",
+               "HKLM\\Software\\Microsoft\\JDK\\11.0.21.9\\hotspot\\MSI");
         AddNamed(platform, "HKLM\\Software\\Azul Systems\\Zulu\\zulu-11", "zulu-11",
                  "C:\\Zulu\\zulu-11", "11.0.22");
         AddNamed(platform, "HKLM\\Software\\BellSoft\\Liberica\\jdk-8", "jdk-8",
                  "C:\\Liberica\\jdk-8");
-        platform.AddInstalled("17.0.10.7", "C:\\Users\\u\\Semeru\\jdk-17\\",
-                              "HKCU\\Software\\Semeru\\JDK\\17.0.10.7\\openj9\\MSI");
-        AddLibrary(platform, "C:\\Users\\u\\Semeru\\jdk-17", "bin\\default\\jvm.dll");
+        AddJre(platform, "17.0.10.7", "C:\\Users\\u\\Semeru\\jdk-17\\", "bin\\default\\jvm.dll",
+               "HKCU\\Software\\Semeru\\JDK\\17.0.10.7\\openj9\\MSI");
         AddLibrary(platform, "C:\\Users\\u\\Semeru\\jdk-17", "bin\\server\\jvm.dll");
     }
 
@@ -252,6 +245,7 @@ TEST_F(ModernMachineTest, OneVerdictPerRegistrationInTheFixedOrder)
         "HKLM\\Software\\BellSoft\\Liberica\\jdk-8: candidate",
         "HKCU\\Software\\Semeru\\JDK\\17.0.10.7\\openj9\\MSI: candidate",
         "JAVA_HOME: not an absolute path"}));
+    ASSERT_EQ(verdicts.size(), 11u);
     EXPECT_EQ(verdicts[7].versionOrigin, "release file");
     EXPECT_EQ(Format(verdicts[7].version), "11.0.22");
     EXPECT_EQ(verdicts[8].versionOrigin, "name");
@@ -497,7 +491,9 @@ TEST(FindRegistryJre, ARuntimeOfAnotherMachineIsPassedOver)
     const Outcome outcome = Search(platform, "any", "any", "");
     ASSERT_TRUE(outcome.found);
     EXPECT_EQ(outcome.home, "C:\\Java\\jdk-17-x86\\");
-    EXPECT_EQ(Verdicts(platform)[0].verdict,
+    const std::vector<RuntimeVerdict> verdicts = Verdicts(platform);
+    ASSERT_FALSE(verdicts.empty());
+    EXPECT_EQ(verdicts[0].verdict,
               "other architecture: C:\\Java\\jdk-21-x64\\bin\\server\\jvm.dll is AMD64, this "
               "launcher loads i386");
 }

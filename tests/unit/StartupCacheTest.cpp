@@ -155,7 +155,6 @@ TEST(StartupCacheChecks, ChecksumAndArchiveHeader)
     EXPECT_NE(ContentChecksum(changed), ContentChecksum(bytes));
     EXPECT_NE(ContentChecksum(bytes.substr(0, bytes.size() - 1)), ContentChecksum(bytes));
     EXPECT_NE(ContentChecksum(bytes + std::string(8, '\0')), ContentChecksum(bytes));
-    EXPECT_EQ(ContentChecksum(bytes), ContentChecksum(std::string(bytes)));
     // Cut into pieces anywhere, the same bytes give the same value.
     for (std::size_t piece : {1u, 3u, 7u, 8u, 9u, 64u}) {
         Checksum checksum;
@@ -385,10 +384,8 @@ TEST_F(StartupCacheTest, TroubleMeansALaunchWithoutTheCache)
         platform = Configured();
         c.setUp(platform);
         Launcher launcher(platform);
-        const StringList configured = [&] {
-            EXPECT_TRUE(launcher.Prepare());
-            return launcher.vmOptions;
-        }();
+        EXPECT_TRUE(launcher.Prepare());
+        const StringList configured = launcher.vmOptions;
         launcher.startupCache.Prepare(launcher);
         EXPECT_EQ(launcher.vmOptions, configured);
         EXPECT_EQ(launcher.vmExitHook, nullptr);

@@ -8,24 +8,18 @@
 
 namespace {
 
-TEST(Trace, UnsetWritesNothingAnywhere)
+TEST(Trace, UnsetOrEmptyWritesNothingAnywhere)
 {
-    FakePlatform platform;
-    Trace trace(platform);
-    EXPECT_FALSE(trace.Enabled());
-    trace.Line("anything");
-    EXPECT_TRUE(platform.appendedFiles.empty());
-    EXPECT_TRUE(platform.standardError.empty());
-}
-
-TEST(Trace, EmptyValueIsOff)
-{
-    FakePlatform platform;
-    platform.environment[Trace::kVariable] = "";
-    Trace trace(platform);
-    EXPECT_FALSE(trace.Enabled());
-    trace.Line("anything");
-    EXPECT_TRUE(platform.appendedFiles.empty());
+    for (const bool set : {false, true}) {
+        FakePlatform platform;
+        if (set)
+            platform.environment[Trace::kVariable] = "";
+        Trace trace(platform);
+        EXPECT_FALSE(trace.Enabled());
+        trace.Line("anything");
+        EXPECT_TRUE(platform.appendedFiles.empty());
+        EXPECT_TRUE(platform.standardError.empty());
+    }
 }
 
 TEST(Trace, AppendsLinesToTheNamedFile)

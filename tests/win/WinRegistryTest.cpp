@@ -344,6 +344,7 @@ TEST_F(WinRegistryTest, OneHomeUnderSeveralKeysIsOneRuntime)
     const CandidateList candidates = GatherCandidates(launcher, verdicts);
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_EQ(Format(candidates[0].version), "17.0.9.9");
+    ASSERT_GE(verdicts.size(), 2u);
     EXPECT_EQ(verdicts[1].verdict, "duplicate of HKLM\\Software\\JavaSoft\\JDK\\17");
 }
 

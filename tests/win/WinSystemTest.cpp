@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "TempFolder.h"
 #include "launcher/win/WinPlatform.h"
@@ -87,11 +88,32 @@ TEST(WinSystem, AppendToFileCreatesAndAppends)
     EXPECT_FALSE(platform.AppendToFile(folder.Path() + "missing\\trace.txt", "x"));
 }
 
+// Sets or removes a variable of the process environment for one scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name)
+    {
+        std::vector<char> old(32768);
+        const DWORD length =
+            GetEnvironmentVariableA(name, old.data(), static_cast<DWORD>(old.size()));
+        had_ = length > 0 && length < old.size();
+        if (had_)
+            old_.assign(old.data(), length);
+        SetEnvironmentVariableA(name, value);
+    }
+    ~ScopedVariable() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
 TEST(WinSystem, EnvironmentValuesOfTheProcess)
 {
     WinPlatform platform(GetModuleHandleA(nullptr));
     std::string value = "unchanged";
-    SetEnvironmentVariableA("LAUNCHER_TEST_VALUE", nullptr);
+    ScopedVariable variable("LAUNCHER_TEST_VALUE", nullptr);
     EXPECT_FALSE(platform.EnvironmentValue("LAUNCHER_TEST_VALUE", value));
 
     ASSERT_TRUE(platform.SetEnvironmentValue("LAUNCHER_TEST_VALUE", "C:\\Apps\\Viewer"));
@@ -112,17 +134,13 @@ TEST(WinSystem, EnvironmentValuesOfTheProcess)
         found = found || std::string(entry) == "LAUNCHER_TEST_VALUE=seen";
     FreeEnvironmentStringsA(block);
     EXPECT_TRUE(found);
-    SetEnvironmentVariableA("LAUNCHER_TEST_VALUE", nullptr);
 }
 
 TEST(WinCacheFiles, UserCacheFolderIsLocalAppData)
 {
     WinPlatform platform(GetModuleHandleA(nullptr));
-    char saved[MAX_PATH * 2] = "";
-    const bool had = GetEnvironmentVariableA("LOCALAPPDATA", saved, sizeof saved) > 0;
-
     std::string folder;
-    SetEnvironmentVariableA("LOCALAPPDATA", "D:\\Profiles\\u\\Local");
+    ScopedVariable variable("LOCALAPPDATA", "D:\\Profiles\\u\\Local");
     ASSERT_TRUE(platform.UserCacheFolder(folder));
     EXPECT_EQ(folder, "D:\\Profiles\\u\\Local\\");
 
@@ -133,8 +151,6 @@ TEST(WinCacheFiles, UserCacheFolderIsLocalAppData)
     ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr,
                                            SHGFP_TYPE_CURRENT, known)));
     EXPECT_EQ(folder, std::string(known) + "\\");
-
-    SetEnvironmentVariableA("LOCALAPPDATA", had ? saved : nullptr);
 }
 
 TEST(WinCacheFiles, CreateFolderMakesTheMissingParents)
