@@ -46,7 +46,11 @@ StringList StartupCacheOptions(int feature, CacheMode mode, const std::string& a
 // same value however they are cut. Any one changed word changes it.
 class Checksum : public FilePieces {
 public:
-    void Take(const char* data, std::size_t size) override { Add(data, size); }
+    bool Take(const char* data, std::size_t size) override
+    {
+        Add(data, size);
+        return true;
+    }
     void Add(const char* data, std::size_t size);
     std::uint64_t Value() const;
     // How many bytes it was given.

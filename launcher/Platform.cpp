@@ -1,5 +1,7 @@
 #include "launcher/Platform.h"
 
+#include <algorithm>
+
 #include "launcher/Chars.h"
 
 bool Platform::ConfigurationPath(const std::string& modulePath, std::string& iniPath)
@@ -28,4 +30,30 @@ bool Platform::IsAbsolutePath(const std::string& path) const
     const bool unc = path.size() >= 3 && separator(path[0]) && separator(path[1]) &&
                      !separator(path[2]);
     return drive || unc;
+}
+
+namespace {
+
+// The first bytes of a file, up to a limit.
+class FileHead : public FilePieces {
+public:
+    FileHead(std::size_t limit, std::string& bytes) : limit_(limit), bytes_(bytes) {}
+    bool Take(const char* data, std::size_t size) override
+    {
+        bytes_.append(data, std::min(size, limit_ - bytes_.size()));
+        return bytes_.size() < limit_;
+    }
+
+private:
+    std::size_t limit_;
+    std::string& bytes_;
+};
+
+}  // namespace
+
+bool Platform::ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes)
+{
+    bytes.clear();
+    FileHead head(limit, bytes);
+    return ReadFileInPieces(path, head);
 }

@@ -47,11 +47,11 @@ struct InstalledRuntime {
 };
 
 // Takes the bytes of a file piece by piece, as Platform::ReadFileInPieces
-// hands them over.
+// hands them over; returns false when it wants no more.
 class FilePieces {
 public:
     virtual ~FilePieces() = default;
-    virtual void Take(const char* data, std::size_t size) = 0;
+    virtual bool Take(const char* data, std::size_t size) = 0;
 };
 
 // Everything the launcher needs of the operating system. The run sequence,
@@ -94,8 +94,9 @@ public:
     // True when a file or folder of that name exists.
     virtual bool FileExists(const std::string& path) = 0;
     // The first bytes of a file, at most limit of them; false when it is
-    // no file that can be read (missing, a folder, no access).
-    virtual bool ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes) = 0;
+    // no file that can be read (missing, a folder, no access). Read through
+    // ReadFileInPieces.
+    bool ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes);
     // Appends text to a file, creating it when missing; false when that
     // cannot be done.
     virtual bool AppendToFile(const std::string& path, const std::string& text) = 0;
@@ -166,9 +167,10 @@ public:
     // Creates an empty file; false when one of that name exists already or
     // none can be made there.
     virtual bool CreateNewFile(const std::string& path) = 0;
-    // Reads a whole file in pieces, handing each to pieces in order, without
-    // holding it in memory at once; false when it is no file that can be
-    // read (missing, a folder, no access) or a read fails.
+    // Reads a file in pieces, handing each to pieces in order, without
+    // holding it in memory at once, until its end or until pieces wants no
+    // more; false when it is no file that can be read (missing, a folder,
+    // no access) or a read fails.
     virtual bool ReadFileInPieces(const std::string& path, FilePieces& pieces) = 0;
     // Gives a file a new name, replacing a file of that name in one step:
     // a reader sees the old file or the new one, never a part of either.

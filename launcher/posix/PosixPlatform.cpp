@@ -180,31 +180,6 @@ bool PosixPlatform::FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
-bool PosixPlatform::ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-    bytes.clear();
-    char buffer[4096];
-    while (ok && bytes.size() < limit) {
-        const ssize_t got = read(fd, buffer, std::min(sizeof(buffer), limit - bytes.size()));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-        } else if (got == 0) {
-            break;
-        } else {
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    close(fd);
-    return ok;
-}
-
 bool PosixPlatform::AppendToFile(const std::string& path, const std::string& text)
 {
     // O_APPEND: every write lands at the end, also with several writers.
@@ -432,10 +407,8 @@ bool PosixPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces
         if (got < 0) {
             if (errno != EINTR)
                 ok = false;
-        } else if (got == 0) {
+        } else if (got == 0 || !pieces.Take(buffer.data(), static_cast<std::size_t>(got))) {
             break;
-        } else {
-            pieces.Take(buffer.data(), static_cast<std::size_t>(got));
         }
     }
     close(fd);

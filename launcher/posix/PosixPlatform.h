@@ -41,7 +41,6 @@ public:
     bool WriteProfileString(const std::string& section, const std::string& key,
                             const std::string& value, const std::string& iniPath) override;
     bool FileExists(const std::string& path) override;
-    bool ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes) override;
     bool AppendToFile(const std::string& path, const std::string& text) override;
     void WriteStandardError(const std::string& text) override;
     bool EnvironmentValue(const std::string& name, std::string& value) override;

@@ -104,26 +104,6 @@ bool WinPlatform::FileExists(const std::string& path)
     return static_cast<bool>(found);
 }
 
-bool WinPlatform::ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes)
-{
-    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return false;  // a folder cannot be opened this way either
-    bytes.clear();
-    char buffer[4096];
-    while (bytes.size() < limit) {
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof(buffer), limit - bytes.size()));
-        DWORD read = 0;
-        if (!ReadFile(file.Get(), buffer, wanted, &read, nullptr))
-            return false;
-        if (read == 0)
-            break;
-        bytes.append(buffer, read);
-    }
-    return true;
-}
-
 namespace {
 
 bool WriteWhole(HANDLE file, const std::string& text)
@@ -343,9 +323,8 @@ bool WinPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces)
         DWORD read = 0;
         if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
             return false;
-        if (read == 0)
+        if (read == 0 || !pieces.Take(buffer.data(), read))
             return true;
-        pieces.Take(buffer.data(), read);
     }
 }
 

@@ -161,14 +161,6 @@ public:
         probes.push_back(path);
         return files.count(path) != 0 || fileContents.count(path) != 0;
     }
-    bool ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes) override
-    {
-        auto found = fileContents.find(path);
-        if (found == fileContents.end())
-            return false;
-        bytes = found->second.substr(0, limit);
-        return true;
-    }
     bool AppendToFile(const std::string& path, const std::string& text) override
     {
         appendedFiles[path] += text;
@@ -287,8 +279,10 @@ public:
             return false;
         // Pieces of an odd size, so that nothing relies on where they end.
         const std::string& bytes = found->second;
-        for (std::size_t at = 0; at < bytes.size(); at += 5)
-            pieces.Take(bytes.data() + at, std::min<std::size_t>(5, bytes.size() - at));
+        for (std::size_t at = 0; at < bytes.size(); at += 5) {
+            if (!pieces.Take(bytes.data() + at, std::min<std::size_t>(5, bytes.size() - at)))
+                break;
+        }
         return true;
     }
     bool RenameFile(const std::string& from, const std::string& to) override

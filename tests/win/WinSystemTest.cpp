@@ -205,10 +205,11 @@ TEST(WinCacheFiles, NewFilesRenamesRemovalsAndListings)
 struct Collected : FilePieces {
     std::string bytes;
     int pieces = 0;
-    void Take(const char* data, std::size_t size) override
+    bool Take(const char* data, std::size_t size) override
     {
         bytes.append(data, size);
         ++pieces;
+        return true;
     }
 };
 
