@@ -78,8 +78,12 @@ PeImage::PeImage(Bytes file) : file_(std::move(file))
     for (unsigned i = 0; i < directoryCount; ++i)
         directories_.push_back({view.U32(DirectoryOffset(i)), view.U32(DirectoryOffset(i) + 4)});
 
+    // The section table and the data of the sections must not share bytes:
+    // the tool rewrites the one as part of the headers and moves the other.
     const size_t table = optionalHeader_ + optionalSize;
     view.At(table, kSectionHeaderSize * sectionCount);
+    if (table + kSectionHeaderSize * sectionCount > sizeOfHeaders)
+        throw Refusal(kDamaged);
     overlay_ = sizeOfHeaders;
     for (unsigned i = 0; i < sectionCount; ++i) {
         const size_t at = table + kSectionHeaderSize * i;
@@ -93,6 +97,8 @@ PeImage::PeImage(Bytes file) : file_(std::move(file))
         section.rawOffset = view.U32(at + 20);
         section.characteristics = view.U32(at + 36);
         if (section.rawSize != 0) {
+            if (section.rawOffset < sizeOfHeaders)
+                throw Refusal(kDamaged);
             if (!view.Holds(section.rawOffset, section.rawSize))
                 throw Refusal("truncated executable: section " + section.name +
                               " ends past the end of the file");

@@ -65,6 +65,15 @@ TEST(PeImage, RefusesWhatIsNotACompletePeImage)
     const Section& last = image.Sections().back();
     const auto truncated = [&](size_t size) { return Bytes(launcher.begin(), launcher.begin() + size); };
     const auto patched = [&](size_t offset, uint32_t value) { return Patched(launcher, offset, value); };
+    // A copy of the section table at the end of the file, the optional
+    // header made long enough that the table is read from there.
+    const auto tableAtTheEnd = [&] {
+        const size_t table = image.Sections()[0].headerOffset;
+        Bytes copy = launcher;
+        copy.insert(copy.end(), launcher.begin() + table, launcher.begin() + last.headerOffset + 40);
+        return Patched16(copy, image.FileHeaderOffset() + 16,
+                         static_cast<uint16_t>(launcher.size() - image.OptionalHeaderOffset()));
+    };
     const struct {
         const char* name;
         Bytes file;
@@ -86,6 +95,9 @@ TEST(PeImage, RefusesWhatIsNotACompletePeImage)
         {"file alignment not a power of two", patched(image.OptionalHeaderOffset() + 36, 0x300),
          "truncated or damaged executable"},
         {"sections overlapping", patched(last.headerOffset + 12, image.Sections()[0].virtualAddress),
+         "truncated or damaged executable"},
+        {"section table outside the headers", tableAtTheEnd(), "truncated or damaged executable"},
+        {"section data inside the headers", patched(image.Sections()[0].headerOffset + 20, 0),
          "truncated or damaged executable"},
     };
     for (const auto& c : cases) {
