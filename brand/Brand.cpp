@@ -4,9 +4,9 @@
 #include "brand/PeImage.h"
 #include "brand/Resources.h"
 
-const char* const kLauncherAssemblyName = "Microsoft.Windows.BravelleJavaClassLoader";
-
 namespace {
+
+const char* const kLauncherAssemblyName = "Microsoft.Windows.BravelleJavaClassLoader";
 
 void CheckIsLauncher(const std::vector<Resource>& resources)
 {

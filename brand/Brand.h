@@ -13,7 +13,6 @@
 constexpr uint16_t kLauncherDialog = 201;
 constexpr uint16_t kLauncherIconGroup = 128;
 constexpr uint16_t kManifestId = 1;
-extern const char* const kLauncherAssemblyName;
 
 // What branding changes; whatever is left empty stays as it is.
 struct Branding {
