@@ -6,12 +6,13 @@
 #include "brand/Bytes.h"
 #include "brand/IconFile.h"
 #include "brand/VersionResource.h"
+#include "resources/resource.h"
 
 // The resources that make a launcher executable: the JRE-not-found
 // dialog, the application icon's group and the manifest with the
 // launcher's assembly identity.
-constexpr uint16_t kLauncherDialog = 201;
-constexpr uint16_t kLauncherIconGroup = 128;
+constexpr uint16_t kLauncherDialog = IDD_JRE_NOT_FOUND;
+constexpr uint16_t kLauncherIconGroup = IDI_APPLICATION_ICON;
 constexpr uint16_t kManifestId = 1;
 
 // What branding changes; whatever is left empty stays as it is.
