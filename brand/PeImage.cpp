@@ -250,7 +250,6 @@ Bytes ReplaceResourceSection(const PeImage& image, const Bytes& resources)
     PutU32(out, rsrc.headerOffset + 16, rsrcRawSize);
 
     uint64_t nextAddress = AlignUp(uint64_t(rsrc.virtualAddress) + resources.size(), sectionAlignment);
-    uint64_t imageEnd = nextAddress;
     for (size_t i = index + 1; i < sections.size(); ++i) {
         const Section& later = sections[i];
         if (later.virtualAddress == relocations.rva)
@@ -263,9 +262,8 @@ Bytes ReplaceResourceSection(const PeImage& image, const Bytes& resources)
                        file.begin() + later.rawOffset + later.rawSize);
         }
         nextAddress = AlignUp(nextAddress + MappedSize(later), sectionAlignment);
-        imageEnd = nextAddress;
     }
-    if (imageEnd > 0xffffffffu || out.size() > 0xffffffffu)
+    if (nextAddress > 0xffffffffu || out.size() > 0xffffffffu)
         throw Refusal("the resources are too large");
 
     const size_t overlayStart = out.size();
@@ -275,7 +273,8 @@ Bytes ReplaceResourceSection(const PeImage& image, const Bytes& resources)
                static_cast<uint32_t>(symbols - image.OverlayOffset() + overlayStart));
 
     const size_t optional = image.OptionalHeaderOffset();
-    PutU32(out, optional + kSizeOfImage, static_cast<uint32_t>(imageEnd));
+    // Where a section after the last would start: the end of the image.
+    PutU32(out, optional + kSizeOfImage, static_cast<uint32_t>(nextAddress));
     if (rsrc.characteristics & kInitializedData) {
         const ByteView header(file, kDamaged);
         const uint32_t initialized = header.U32(optional + kSizeOfInitializedData);
