@@ -91,6 +91,23 @@ TEST(Resources, RefusesDuplicates)
     EXPECT_NO_THROW(WriteResources(resources, 0x1000));
 }
 
+TEST(Resources, RefusesMoreEntriesThanADirectoryCounts)
+{
+    // 65536 different types, names or languages: one entry too many for
+    // the directory table at that level.
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE(level);
+        std::vector<Resource> resources;
+        for (uint32_t i = 0; i <= 0xffff; ++i) {
+            Resource resource{ResourceName::Number(10), ResourceName::Number(1), 0x409, 0, {}};
+            const uint16_t id = static_cast<uint16_t>(i);
+            (level == 0 ? resource.type.number : level == 1 ? resource.name.number : resource.language) = id;
+            resources.push_back(resource);
+        }
+        EXPECT_EQ(RefusalOf([&] { WriteResources(resources, 0x1000); }), "too many resources");
+    }
+}
+
 TEST(Resources, RefusesDamagedTrees)
 {
     const Bytes launcher = ReadFile(LauncherFixtures()[0]);
