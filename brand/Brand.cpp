@@ -60,5 +60,5 @@ Bytes BrandLauncher(const Bytes& executable, const Branding& branding)
         manifest->data.assign(text.begin(), text.end());
     }
 
-    return ReplaceResourceSection(image, WriteResources(resources, ResourceSection(image).virtualAddress));
+    return WithResources(image, std::move(resources));
 }

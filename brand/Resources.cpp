@@ -284,6 +284,11 @@ Bytes WriteResources(std::vector<Resource> resources, uint32_t sectionRva)
     return out.Take();
 }
 
+Bytes WithResources(const PeImage& image, std::vector<Resource> resources)
+{
+    return ReplaceResourceSection(image, WriteResources(std::move(resources), ResourceSection(image).virtualAddress));
+}
+
 const Resource* FindResource(const std::vector<Resource>& resources, uint16_t type, uint16_t name)
 {
     for (const Resource& resource : resources) {

@@ -159,7 +159,7 @@ TEST(PeImage, KeepsTheDataAfterTheLastSection)
     const PeImage image(launcher);
     std::vector<Resource> resources = ReadResources(image);
     resources.push_back({ResourceName::Number(10), ResourceName::Number(1), 0x409, 0, Bytes(5000, 1)});
-    const Bytes out = ReplaceResourceSection(image, WriteResources(resources, ResourceSection(image).virtualAddress));
+    const Bytes out = WithResources(image, std::move(resources));
     const PeImage read(out);
     EXPECT_EQ(read.OverlayOffset(), out.size() - appended.size());
     EXPECT_TRUE(std::equal(appended.begin(), appended.end(), out.end() - appended.size()));
