@@ -1,5 +1,7 @@
 #include "brand/Brand.h"
 
+#include <utility>
+
 #include "brand/Manifest.h"
 #include "brand/PeImage.h"
 #include "brand/Resources.h"
@@ -28,9 +30,11 @@ void CheckIsLauncher(const std::vector<Resource>& resources)
 
 }  // namespace
 
-Bytes BrandLauncher(const Bytes& executable, const Branding& branding)
+Bytes BrandLauncher(Bytes executable, const Branding& branding)
 {
-    const PeImage image(executable);
+    // Moved, not copied: the file may carry a large archive after its
+    // sections.
+    const PeImage image(std::move(executable));
     if (image.Directory(kCertificateTable).size != 0)
         throw Refusal("the executable is signed: brand it before signing it");
     if (image.Directory(kResourceDirectory).size == 0)

@@ -27,4 +27,4 @@ struct Branding {
 // version resource and manifest changed as asked, every other resource and
 // the data after the last section kept. Refuses a signed executable and
 // anything that is not a launcher.
-Bytes BrandLauncher(const Bytes& executable, const Branding& branding);
+Bytes BrandLauncher(Bytes executable, const Branding& branding);
