@@ -167,10 +167,10 @@ std::string EnsurePath(const std::string& text, const std::vector<XmlElement>& e
     return text;
 }
 
-bool HasAncestor(const std::vector<XmlElement>& elements, int index, const std::string& localName)
+bool HasAncestor(const std::vector<XmlElement>& elements, int index, const Step& step)
 {
     for (int i = elements[index].parent; i >= 0; i = elements[i].parent) {
-        if (elements[i].localName == localName)
+        if (Matches(elements[i], step))
             return true;
     }
     return false;
@@ -181,10 +181,11 @@ bool HasAncestor(const std::vector<XmlElement>& elements, int index, const std::
 std::string SetExecutionLevel(const std::string& manifest, const std::string& level)
 {
     const std::vector<XmlElement> elements = ScanManifest(manifest);
+    const std::vector<std::string> trust = {kAsmV3, kAsmV2};
     for (size_t i = 0; i < elements.size(); ++i) {
         const XmlElement& element = elements[i];
         if (element.localName != "requestedExecutionLevel" ||
-            !HasAncestor(elements, static_cast<int>(i), "trustInfo"))
+            !HasAncestor(elements, static_cast<int>(i), {"trustInfo", trust, "", ""}))
             continue;
         std::string out = manifest;
         if (const XmlAttribute* attribute = element.Attribute("level"))
@@ -193,7 +194,6 @@ std::string SetExecutionLevel(const std::string& manifest, const std::string& le
             out.insert(element.start + 1 + element.qualifiedName.size(), " level=\"" + level + "\"");
         return out;
     }
-    const std::vector<std::string> trust = {kAsmV3, kAsmV2};
     return EnsurePath(manifest, elements, {
         {"trustInfo", trust, "", ""},
         {"security", trust, "", ""},
