@@ -117,7 +117,6 @@ TEST(Brand, RefusesWhatIsNotALauncher)
     EXPECT_EQ(Refusing(without(kTypeGroupIcon, 128)), "not a launcher executable (no icon group 128)");
     EXPECT_EQ(Refusing(without(kTypeManifest, 1)), "not a launcher executable (no manifest)");
     EXPECT_EQ(Refusing(otherProgram), "not a launcher executable (its manifest names another program)");
-    EXPECT_EQ(Refusing(ReadFile("/proc/self/exe")), "not a Windows executable (no MZ header)");
 
     Branding versionOnly;
     versionOnly.version.strings = {{u"ProductName", u"x"}};

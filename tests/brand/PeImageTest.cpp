@@ -115,7 +115,7 @@ TEST(PeImage, MovesTheRelocationsAsTheResourcesGrowOrShrink)
         const Section& reloc = Named(image, ".reloc");
         const Bytes relocations = image.At(reloc.virtualAddress, reloc.virtualSize, "").Copy(0, reloc.virtualSize);
         std::vector<Resource> resources = ReadResources(image);
-        // (extra bytes of data, expected growth of the section in pages)
+        // The bytes of a resource added; none: one removed instead.
         for (size_t extra : {size_t(0), size_t(100), size_t(3 * 4096 + 7)}) {
             SCOPED_TRACE(extra);
             std::vector<Resource> changed = resources;
