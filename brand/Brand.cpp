@@ -1,12 +1,14 @@
 #include "brand/Brand.h"
 
+#include <utility>
+
 #include "brand/Manifest.h"
 #include "brand/PeImage.h"
 #include "brand/Resources.h"
 
-const char* const kLauncherAssemblyName = "Microsoft.Windows.BravelleJavaClassLoader";
-
 namespace {
+
+const char* const kLauncherAssemblyName = "Microsoft.Windows.BravelleJavaClassLoader";
 
 void CheckIsLauncher(const std::vector<Resource>& resources)
 {
@@ -28,9 +30,11 @@ void CheckIsLauncher(const std::vector<Resource>& resources)
 
 }  // namespace
 
-Bytes BrandLauncher(const Bytes& executable, const Branding& branding)
+Bytes BrandLauncher(Bytes executable, const Branding& branding)
 {
-    const PeImage image(executable);
+    // Moved, not copied: the file may carry a large archive after its
+    // sections.
+    const PeImage image(std::move(executable));
     if (image.Directory(kCertificateTable).size != 0)
         throw Refusal("the executable is signed: brand it before signing it");
     if (image.Directory(kResourceDirectory).size == 0)
@@ -60,5 +64,5 @@ Bytes BrandLauncher(const Bytes& executable, const Branding& branding)
         manifest->data.assign(text.begin(), text.end());
     }
 
-    return ReplaceResourceSection(image, WriteResources(resources, ResourceSection(image).virtualAddress));
+    return WithResources(image, std::move(resources));
 }

@@ -6,14 +6,14 @@
 #include "brand/Bytes.h"
 #include "brand/IconFile.h"
 #include "brand/VersionResource.h"
+#include "resources/resource.h"
 
 // The resources that make a launcher executable: the JRE-not-found
 // dialog, the application icon's group and the manifest with the
 // launcher's assembly identity.
-constexpr uint16_t kLauncherDialog = 201;
-constexpr uint16_t kLauncherIconGroup = 128;
+constexpr uint16_t kLauncherDialog = IDD_JRE_NOT_FOUND;
+constexpr uint16_t kLauncherIconGroup = IDI_APPLICATION_ICON;
 constexpr uint16_t kManifestId = 1;
-extern const char* const kLauncherAssemblyName;
 
 // What branding changes; whatever is left empty stays as it is.
 struct Branding {
@@ -27,4 +27,4 @@ struct Branding {
 // version resource and manifest changed as asked, every other resource and
 // the data after the last section kept. Refuses a signed executable and
 // anything that is not a launcher.
-Bytes BrandLauncher(const Bytes& executable, const Branding& branding);
+Bytes BrandLauncher(Bytes executable, const Branding& branding);

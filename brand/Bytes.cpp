@@ -13,11 +13,6 @@ uint32_t ByteView::U32(size_t offset) const
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-uint64_t ByteView::U64(size_t offset) const
-{
-    return U32(offset) | static_cast<uint64_t>(U32(offset + 4)) << 32;
-}
-
 const uint8_t* ByteView::At(size_t offset, size_t length) const
 {
     if (!Holds(offset, length))
@@ -29,11 +24,6 @@ Bytes ByteView::Copy(size_t offset, size_t length) const
 {
     const uint8_t* p = At(offset, length);
     return Bytes(p, p + length);
-}
-
-ByteView ByteView::Sub(size_t offset, size_t length) const
-{
-    return ByteView(At(offset, length), length, malformed_);
 }
 
 void ByteWriter::U16(uint16_t value)
@@ -56,11 +46,6 @@ void ByteWriter::AlignTo(size_t alignment)
 void ByteWriter::PatchU16(size_t offset, uint16_t value)
 {
     PutU16(bytes_, offset, value);
-}
-
-void ByteWriter::PatchU32(size_t offset, uint32_t value)
-{
-    PutU32(bytes_, offset, value);
 }
 
 void PutU16(Bytes& bytes, size_t offset, uint16_t value)

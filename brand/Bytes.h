@@ -29,7 +29,6 @@ public:
     }
 
     size_t Size() const { return size_; }
-    const uint8_t* Data() const { return data_; }
 
     // True when [offset, offset + length) lies inside the block.
     bool Holds(size_t offset, size_t length) const
@@ -40,15 +39,12 @@ public:
     uint8_t U8(size_t offset) const { return *At(offset, 1); }
     uint16_t U16(size_t offset) const;
     uint32_t U32(size_t offset) const;
-    uint64_t U64(size_t offset) const;
 
     // The length bytes at offset; refuses when they are not all there.
     const uint8_t* At(size_t offset, size_t length) const;
     Bytes Copy(size_t offset, size_t length) const;
-    ByteView Sub(size_t offset, size_t length) const;
 
     [[noreturn]] void Fail() const { throw Refusal(malformed_); }
-    const std::string& Malformed() const { return malformed_; }
 
 private:
     const uint8_t* data_;
@@ -68,7 +64,6 @@ public:
     void AlignTo(size_t alignment);
 
     void PatchU16(size_t offset, uint16_t value);
-    void PatchU32(size_t offset, uint32_t value);
 
     size_t Size() const { return bytes_.size(); }
     Bytes& Get() { return bytes_; }

@@ -32,12 +32,15 @@ bool Matches(const XmlElement& element, const Step& step)
     return false;
 }
 
-const XmlElement& Root(const std::vector<XmlElement>& elements)
+// The manifest's elements, the root first; refuses one that is not an
+// assembly manifest.
+std::vector<XmlElement> ScanManifest(const std::string& text)
 {
+    std::vector<XmlElement> elements = ScanXml(text);
     const XmlElement& root = elements.front();
     if (root.localName != "assembly" || root.namespaceUri != kAsmV1)
         throw Refusal("the executable's manifest is not an assembly manifest");
-    return root;
+    return elements;
 }
 
 std::string NewLine(const std::string& text)
@@ -139,10 +142,9 @@ std::vector<std::string> NewElements(const XmlElement& parent, const std::vector
 
 // Makes the path of steps exist below the root: the elements found are
 // reused, the rest are added below the deepest one found.
-std::string EnsurePath(const std::string& text, const std::vector<Step>& steps)
+std::string EnsurePath(const std::string& text, const std::vector<XmlElement>& elements,
+                       const std::vector<Step>& steps)
 {
-    const std::vector<XmlElement> elements = ScanXml(text);
-    Root(elements);
     int current = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         int found = -1;
@@ -165,10 +167,10 @@ std::string EnsurePath(const std::string& text, const std::vector<Step>& steps)
     return text;
 }
 
-bool HasAncestor(const std::vector<XmlElement>& elements, int index, const std::string& localName)
+bool HasAncestor(const std::vector<XmlElement>& elements, int index, const Step& step)
 {
     for (int i = elements[index].parent; i >= 0; i = elements[i].parent) {
-        if (elements[i].localName == localName)
+        if (Matches(elements[i], step))
             return true;
     }
     return false;
@@ -178,12 +180,12 @@ bool HasAncestor(const std::vector<XmlElement>& elements, int index, const std::
 
 std::string SetExecutionLevel(const std::string& manifest, const std::string& level)
 {
-    const std::vector<XmlElement> elements = ScanXml(manifest);
-    Root(elements);
+    const std::vector<XmlElement> elements = ScanManifest(manifest);
+    const std::vector<std::string> trust = {kAsmV3, kAsmV2};
     for (size_t i = 0; i < elements.size(); ++i) {
         const XmlElement& element = elements[i];
         if (element.localName != "requestedExecutionLevel" ||
-            !HasAncestor(elements, static_cast<int>(i), "trustInfo"))
+            !HasAncestor(elements, static_cast<int>(i), {"trustInfo", trust, "", ""}))
             continue;
         std::string out = manifest;
         if (const XmlAttribute* attribute = element.Attribute("level"))
@@ -192,8 +194,7 @@ std::string SetExecutionLevel(const std::string& manifest, const std::string& le
             out.insert(element.start + 1 + element.qualifiedName.size(), " level=\"" + level + "\"");
         return out;
     }
-    const std::vector<std::string> trust = {kAsmV3, kAsmV2};
-    return EnsurePath(manifest, {
+    return EnsurePath(manifest, elements, {
         {"trustInfo", trust, "", ""},
         {"security", trust, "", ""},
         {"requestedPrivileges", trust, "", ""},
@@ -203,8 +204,7 @@ std::string SetExecutionLevel(const std::string& manifest, const std::string& le
 
 std::string SetUtf8CodePage(const std::string& manifest)
 {
-    const std::vector<XmlElement> elements = ScanXml(manifest);
-    Root(elements);
+    const std::vector<XmlElement> elements = ScanManifest(manifest);
     for (const XmlElement& element : elements) {
         if (element.localName != "activeCodePage" || element.namespaceUri != kSettings2019)
             continue;
@@ -215,7 +215,7 @@ std::string SetUtf8CodePage(const std::string& manifest)
             out.replace(element.startTagEnd, element.endTagStart - element.startTagEnd, "UTF-8");
         return out;
     }
-    return EnsurePath(manifest, {
+    return EnsurePath(manifest, elements, {
         {"application", {kAsmV3}, "", ""},
         {"windowsSettings", {kAsmV3}, "", ""},
         {"activeCodePage", {kSettings2019}, "", "UTF-8"},
@@ -224,8 +224,7 @@ std::string SetUtf8CodePage(const std::string& manifest)
 
 std::string AssemblyName(const std::string& manifest)
 {
-    const std::vector<XmlElement> elements = ScanXml(manifest);
-    Root(elements);
+    const std::vector<XmlElement> elements = ScanManifest(manifest);
     for (int child : Children(elements, 0)) {
         if (elements[child].localName == "assemblyIdentity" && elements[child].namespaceUri == kAsmV1) {
             if (const XmlAttribute* name = elements[child].Attribute("name"))

@@ -78,8 +78,12 @@ PeImage::PeImage(Bytes file) : file_(std::move(file))
     for (unsigned i = 0; i < directoryCount; ++i)
         directories_.push_back({view.U32(DirectoryOffset(i)), view.U32(DirectoryOffset(i) + 4)});
 
+    // The section table and the data of the sections must not share bytes:
+    // the tool rewrites the one as part of the headers and moves the other.
     const size_t table = optionalHeader_ + optionalSize;
     view.At(table, kSectionHeaderSize * sectionCount);
+    if (table + kSectionHeaderSize * sectionCount > sizeOfHeaders)
+        throw Refusal(kDamaged);
     overlay_ = sizeOfHeaders;
     for (unsigned i = 0; i < sectionCount; ++i) {
         const size_t at = table + kSectionHeaderSize * i;
@@ -93,6 +97,8 @@ PeImage::PeImage(Bytes file) : file_(std::move(file))
         section.rawOffset = view.U32(at + 20);
         section.characteristics = view.U32(at + 36);
         if (section.rawSize != 0) {
+            if (section.rawOffset < sizeOfHeaders)
+                throw Refusal(kDamaged);
             if (!view.Holds(section.rawOffset, section.rawSize))
                 throw Refusal("truncated executable: section " + section.name +
                               " ends past the end of the file");
@@ -244,7 +250,6 @@ Bytes ReplaceResourceSection(const PeImage& image, const Bytes& resources)
     PutU32(out, rsrc.headerOffset + 16, rsrcRawSize);
 
     uint64_t nextAddress = AlignUp(uint64_t(rsrc.virtualAddress) + resources.size(), sectionAlignment);
-    uint64_t imageEnd = nextAddress;
     for (size_t i = index + 1; i < sections.size(); ++i) {
         const Section& later = sections[i];
         if (later.virtualAddress == relocations.rva)
@@ -257,9 +262,8 @@ Bytes ReplaceResourceSection(const PeImage& image, const Bytes& resources)
                        file.begin() + later.rawOffset + later.rawSize);
         }
         nextAddress = AlignUp(nextAddress + MappedSize(later), sectionAlignment);
-        imageEnd = nextAddress;
     }
-    if (imageEnd > 0xffffffffu || out.size() > 0xffffffffu)
+    if (nextAddress > 0xffffffffu || out.size() > 0xffffffffu)
         throw Refusal("the resources are too large");
 
     const size_t overlayStart = out.size();
@@ -269,7 +273,8 @@ Bytes ReplaceResourceSection(const PeImage& image, const Bytes& resources)
                static_cast<uint32_t>(symbols - image.OverlayOffset() + overlayStart));
 
     const size_t optional = image.OptionalHeaderOffset();
-    PutU32(out, optional + kSizeOfImage, static_cast<uint32_t>(imageEnd));
+    // Where a section after the last would start: the end of the image.
+    PutU32(out, optional + kSizeOfImage, static_cast<uint32_t>(nextAddress));
     if (rsrc.characteristics & kInitializedData) {
         const ByteView header(file, kDamaged);
         const uint32_t initialized = header.U32(optional + kSizeOfInitializedData);

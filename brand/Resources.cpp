@@ -216,40 +216,35 @@ Bytes WriteResources(std::vector<Resource> resources, uint32_t sectionRva)
     };
 
     ByteWriter tables;
-    const auto header = [&](const std::vector<ResourceName>& names) {
+    // A directory table's header: its named entries come first.
+    const auto header = [&](size_t named, size_t numbered) {
+        if (named + numbered > 0xffff)
+            throw Refusal("too many resources");
         tables.U32(0);  // characteristics
         tables.U32(0);  // time stamp
         tables.U32(0);  // major and minor version
-        size_t named = 0;
-        for (const ResourceName& name : names)
-            named += name.isNumber ? 0 : 1;
         tables.U16(static_cast<uint16_t>(named));
-        tables.U16(static_cast<uint16_t>(names.size() - named));
+        tables.U16(static_cast<uint16_t>(numbered));
     };
-    if (types.size() > 0xffff)
-        throw Refusal("too many resources");
 
-    std::vector<ResourceName> names;
-    for (const TypeGroup& type : types)
-        names.push_back(resources[type.first].type);
-    header(names);
+    const size_t namedTypes = std::count_if(types.begin(), types.end(), [&](const TypeGroup& type) {
+        return !resources[type.first].type.isNumber;
+    });
+    header(namedTypes, types.size() - namedTypes);
     for (size_t t = 0; t < types.size(); ++t) {
-        tables.U32(nameField(names[t]));
+        tables.U32(nameField(resources[types[t].first].type));
         tables.U32(static_cast<uint32_t>(typeTables[t]) | kHighBit);
     }
     size_t nameTable = 0;
     for (const TypeGroup& type : types) {
-        if (type.names.size() > 0xffff)
-            throw Refusal("too many resources");
-        std::vector<ResourceName> typeNames;
-        for (const NameGroup& name : type.names)
-            typeNames.push_back(resources[name.first].name);
-        header(typeNames);
-        for (size_t n = 0; n < type.names.size(); ++n) {
-            tables.U32(nameField(typeNames[n]));
-            tables.U32(static_cast<uint32_t>(nameTables[nameTable + n]) | kHighBit);
+        const size_t named = std::count_if(type.names.begin(), type.names.end(), [&](const NameGroup& name) {
+            return !resources[name.first].name.isNumber;
+        });
+        header(named, type.names.size() - named);
+        for (const NameGroup& name : type.names) {
+            tables.U32(nameField(resources[name.first].name));
+            tables.U32(static_cast<uint32_t>(nameTables[nameTable++]) | kHighBit);
         }
-        nameTable += type.names.size();
     }
 
     // The data entries follow the strings; each resource's entry in list
@@ -260,12 +255,7 @@ Bytes WriteResources(std::vector<Resource> resources, uint32_t sectionRva)
     ByteWriter data;
     for (const TypeGroup& type : types) {
         for (const NameGroup& name : type.names) {
-            if (name.count > 0xffff)
-                throw Refusal("too many resources");
-            std::vector<ResourceName> languages;
-            for (size_t i = name.first; i < name.first + name.count; ++i)
-                languages.push_back(ResourceName::Number(resources[i].language));
-            header(languages);
+            header(0, name.count);
             for (size_t i = name.first; i < name.first + name.count; ++i) {
                 tables.U32(resources[i].language);
                 tables.U32(static_cast<uint32_t>(dataEntries + kDataEntrySize * i));
@@ -292,6 +282,11 @@ Bytes WriteResources(std::vector<Resource> resources, uint32_t sectionRva)
     out.AlignTo(8);
     out.Append(data.Get());
     return out.Take();
+}
+
+Bytes WithResources(const PeImage& image, std::vector<Resource> resources)
+{
+    return ReplaceResourceSection(image, WriteResources(std::move(resources), ResourceSection(image).virtualAddress));
 }
 
 const Resource* FindResource(const std::vector<Resource>& resources, uint16_t type, uint16_t name)

@@ -51,6 +51,10 @@ std::vector<Resource> ReadResources(const PeImage& image);
 // resources, not on their order in the list. Refuses duplicates.
 Bytes WriteResources(std::vector<Resource> resources, uint32_t sectionRva);
 
+// The image with its resource section rewritten to hold resources (see
+// WriteResources and ReplaceResourceSection).
+Bytes WithResources(const PeImage& image, std::vector<Resource> resources);
+
 // The first resource of that type and name, any language; null when none.
 const Resource* FindResource(const std::vector<Resource>& resources, uint16_t type, uint16_t name);
 Resource* FindResource(std::vector<Resource>& resources, uint16_t type, uint16_t name);

@@ -103,18 +103,18 @@ std::u16string ValueText(const Bytes& value)
     return text;
 }
 
-VersionBlock* Child(VersionBlock& parent, const std::u16string& key)
+const VersionBlock* Child(const VersionBlock& parent, const std::u16string& key)
 {
-    for (VersionBlock& child : parent.children) {
+    for (const VersionBlock& child : parent.children) {
         if (child.key == key)
             return &child;
     }
     return nullptr;
 }
 
-const VersionBlock* Child(const VersionBlock& parent, const std::u16string& key)
+VersionBlock* Child(VersionBlock& parent, const std::u16string& key)
 {
-    return Child(const_cast<VersionBlock&>(parent), key);
+    return const_cast<VersionBlock*>(Child(static_cast<const VersionBlock&>(parent), key));
 }
 
 std::u16string Ascii(const std::string& text)

@@ -94,7 +94,6 @@ std::vector<XmlElement> ScanXml(const std::string& text)
                 Fail();
             XmlElement& element = elements[open.back()];
             element.endTagStart = at;
-            element.end = p + 1;
             open.pop_back();
             at = p + 1;
         } else {
@@ -103,7 +102,6 @@ std::vector<XmlElement> ScanXml(const std::string& text)
             XmlElement element;
             element.start = at;
             element.parent = open.empty() ? -1 : open.back();
-            element.depth = static_cast<int>(open.size());
             size_t p = ReadName(text, at + 1, element.qualifiedName);
             for (;;) {
                 p = SkipSpace(text, p);
@@ -138,10 +136,8 @@ std::vector<XmlElement> ScanXml(const std::string& text)
             } else {
                 element.localName = element.qualifiedName;
             }
-            if (element.selfClosing) {
+            if (element.selfClosing)
                 element.endTagStart = element.startTagEnd;
-                element.end = element.startTagEnd;
-            }
             elements.push_back(std::move(element));
             const int index = static_cast<int>(elements.size()) - 1;
             elements[index].namespaceUri = Resolve(elements, index, elements[index].prefix);

@@ -24,10 +24,8 @@ struct XmlElement {
     size_t start = 0;           // of its '<'
     size_t startTagEnd = 0;     // after the '>' of its start tag
     size_t endTagStart = 0;     // of its end tag's '<'; startTagEnd when empty
-    size_t end = 0;             // after its end tag
     bool selfClosing = false;
     int parent = -1;            // index in the document, -1 for the root
-    int depth = 0;
 
     const XmlAttribute* Attribute(const std::string& name) const;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "brand/Brand.h"
 #include "brand/CommandLine.h"
@@ -56,10 +57,10 @@ int main(int argc, char** argv)
         branding.executionLevel = commandLine.executionLevel;
         branding.utf8 = commandLine.utf8;
 
-        const Bytes input = ReadWholeFile(commandLine.input);
+        Bytes input = ReadWholeFile(commandLine.input);
         Bytes output;
         try {
-            output = BrandLauncher(input, branding);
+            output = BrandLauncher(std::move(input), branding);
         } catch (const Refusal& refusal) {
             throw Refusal(commandLine.input + ": " + refusal.what());
         }

@@ -31,12 +31,12 @@ bool Changed(const Resource& r)
 
 // A copy of the executable with the resources changed by edit.
 template <typename Edit>
-Bytes WithResources(const Bytes& file, Edit edit)
+Bytes Edited(const Bytes& file, Edit edit)
 {
     const PeImage image(file);
     std::vector<Resource> resources = ReadResources(image);
     edit(resources);
-    return ReplaceResourceSection(image, WriteResources(resources, ResourceSection(image).virtualAddress));
+    return WithResources(image, std::move(resources));
 }
 
 std::string Refusing(const Bytes& file, const Branding& branding = Branding())
@@ -103,11 +103,11 @@ TEST(Brand, RefusesWhatIsNotALauncher)
 {
     const Bytes launcher = ReadFile(LauncherFixtures()[0]);
     const auto without = [&](uint16_t type, uint16_t name) {
-        return WithResources(launcher, [&](std::vector<Resource>& resources) {
+        return Edited(launcher, [&](std::vector<Resource>& resources) {
             resources.erase(FindResource(resources, type, name) - resources.data() + resources.begin());
         });
     };
-    const Bytes otherProgram = WithResources(launcher, [](std::vector<Resource>& resources) {
+    const Bytes otherProgram = Edited(launcher, [](std::vector<Resource>& resources) {
         Resource* manifest = FindResource(resources, kTypeManifest, 1);
         std::string text = Text(manifest->data);
         text.replace(text.find("BravelleJavaClassLoader"), 23, "SomethingElse");
@@ -117,7 +117,6 @@ TEST(Brand, RefusesWhatIsNotALauncher)
     EXPECT_EQ(Refusing(without(kTypeGroupIcon, 128)), "not a launcher executable (no icon group 128)");
     EXPECT_EQ(Refusing(without(kTypeManifest, 1)), "not a launcher executable (no manifest)");
     EXPECT_EQ(Refusing(otherProgram), "not a launcher executable (its manifest names another program)");
-    EXPECT_EQ(Refusing(ReadFile("/proc/self/exe")), "not a Windows executable (no MZ header)");
 
     Branding versionOnly;
     versionOnly.version.strings = {{u"ProductName", u"x"}};

@@ -2,6 +2,8 @@
 // Fixtures of the branding tool's tests: stand-in launchers linked by the
 // MinGW tools from the launcher's own resources (see CMakeLists.txt), and
 // small builders for icon files.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,12 +27,15 @@ inline std::vector<std::string> LauncherFixtures()
 inline Bytes ReadFile(const std::string& path)
 {
     Bytes bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        int c;
-        while ((c = std::fgetc(file)) != EOF)
-            bytes.push_back(static_cast<uint8_t>(c));
-        std::fclose(file);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        ADD_FAILURE() << "cannot read " << path;
+        return bytes;
     }
+    int c;
+    while ((c = std::fgetc(file)) != EOF)
+        bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(file);
     return bytes;
 }
 

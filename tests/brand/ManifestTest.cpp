@@ -120,6 +120,15 @@ TEST(Manifest, OtherShapes)
          head + "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v2\"><security><requestedPrivileges>"
                 "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess='false'/></requestedPrivileges>"
                 "</security></trustInfo></assembly>"},
+        {"a trustInfo of another namespace is not the one Windows reads",
+         head + "<trustInfo xmlns=\"urn:example\"><security><requestedPrivileges><requestedExecutionLevel "
+                "level=\"asInvoker\"/></requestedPrivileges></security></trustInfo></assembly>",
+         false,
+         head + "<trustInfo xmlns=\"urn:example\"><security><requestedPrivileges><requestedExecutionLevel "
+                "level=\"asInvoker\"/></requestedPrivileges></security></trustInfo>\n"
+                "  <trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n    <security>\n      <requestedPrivileges>\n"
+                "        <requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>\n"
+                "      </requestedPrivileges>\n    </security>\n  </trustInfo>\n</assembly>"},
         {"line ends kept", "<?xml version=\"1.0\"?>\r\n" + head + "\r\n  <description>x</description>\r\n</assembly>\r\n",
          true,
          "<?xml version=\"1.0\"?>\r\n" + head + "\r\n  <description>x</description>\r\n"

@@ -65,6 +65,15 @@ TEST(PeImage, RefusesWhatIsNotACompletePeImage)
     const Section& last = image.Sections().back();
     const auto truncated = [&](size_t size) { return Bytes(launcher.begin(), launcher.begin() + size); };
     const auto patched = [&](size_t offset, uint32_t value) { return Patched(launcher, offset, value); };
+    // A copy of the section table at the end of the file, the optional
+    // header made long enough that the table is read from there.
+    const auto tableAtTheEnd = [&] {
+        const size_t table = image.Sections()[0].headerOffset;
+        Bytes copy = launcher;
+        copy.insert(copy.end(), launcher.begin() + table, launcher.begin() + last.headerOffset + 40);
+        return Patched16(copy, image.FileHeaderOffset() + 16,
+                         static_cast<uint16_t>(launcher.size() - image.OptionalHeaderOffset()));
+    };
     const struct {
         const char* name;
         Bytes file;
@@ -87,6 +96,9 @@ TEST(PeImage, RefusesWhatIsNotACompletePeImage)
          "truncated or damaged executable"},
         {"sections overlapping", patched(last.headerOffset + 12, image.Sections()[0].virtualAddress),
          "truncated or damaged executable"},
+        {"section table outside the headers", tableAtTheEnd(), "truncated or damaged executable"},
+        {"section data inside the headers", patched(image.Sections()[0].headerOffset + 20, 0),
+         "truncated or damaged executable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +115,7 @@ TEST(PeImage, MovesTheRelocationsAsTheResourcesGrowOrShrink)
         const Section& reloc = Named(image, ".reloc");
         const Bytes relocations = image.At(reloc.virtualAddress, reloc.virtualSize, "").Copy(0, reloc.virtualSize);
         std::vector<Resource> resources = ReadResources(image);
-        // (extra bytes of data, expected growth of the section in pages)
+        // The bytes of a resource added; none: one removed instead.
         for (size_t extra : {size_t(0), size_t(100), size_t(3 * 4096 + 7)}) {
             SCOPED_TRACE(extra);
             std::vector<Resource> changed = resources;
@@ -147,7 +159,7 @@ TEST(PeImage, KeepsTheDataAfterTheLastSection)
     const PeImage image(launcher);
     std::vector<Resource> resources = ReadResources(image);
     resources.push_back({ResourceName::Number(10), ResourceName::Number(1), 0x409, 0, Bytes(5000, 1)});
-    const Bytes out = ReplaceResourceSection(image, WriteResources(resources, ResourceSection(image).virtualAddress));
+    const Bytes out = WithResources(image, std::move(resources));
     const PeImage read(out);
     EXPECT_EQ(read.OverlayOffset(), out.size() - appended.size());
     EXPECT_TRUE(std::equal(appended.begin(), appended.end(), out.end() - appended.size()));

@@ -12,9 +12,10 @@ using namespace brandtest;
 
 namespace {
 
+// The same resources, in any order.
 bool SameResources(const std::vector<Resource>& a, const std::vector<Resource>& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Resource& x, const Resource& y) {
+    return std::is_permutation(a.begin(), a.end(), b.begin(), b.end(), [](const Resource& x, const Resource& y) {
         return x.type == y.type && x.name == y.name && x.language == y.language &&
                x.codePage == y.codePage && x.data == y.data;
     });
@@ -59,21 +60,13 @@ TEST(Resources, WrittenLayoutDependsOnlyOnTheResources)
     std::vector<Resource> reversed(resources.rbegin(), resources.rend());
     EXPECT_EQ(WriteResources(reversed, rva), written);
 
-    // Read back through a real image: the same resources, in directory
-    // order, and written again the same bytes.
+    // Read back through a real image: the same resources, written again
+    // the same bytes.
     const Bytes rewritten = ReplaceResourceSection(image, written);
     const std::vector<Resource> back = ResourcesOf(rewritten);
-    std::vector<Resource> sorted = resources;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Resource& a, const Resource& b) {
-        if (a.type != b.type)
-            return NameLess(a.type, b.type);
-        if (a.name != b.name)
-            return NameLess(a.name, b.name);
-        return a.language < b.language;
-    });
-    EXPECT_TRUE(SameResources(back, sorted));
+    EXPECT_TRUE(SameResources(back, resources));
     EXPECT_EQ(WriteResources(back, rva), written);
-    // Named types and names come first, their case aside.
+    // In directory order: named types and names first, their case aside.
     EXPECT_EQ(back.front().type, Named(u"CONFIG"));
     EXPECT_EQ(back[1].name, Named(u"first"));
     EXPECT_EQ(back[2].name, Named(u"Second"));
@@ -89,6 +82,23 @@ TEST(Resources, RefusesDuplicates)
     EXPECT_THROW(WriteResources(resources, 0x1000), Refusal);
     resources[1].language = 0x407;
     EXPECT_NO_THROW(WriteResources(resources, 0x1000));
+}
+
+TEST(Resources, RefusesMoreEntriesThanADirectoryCounts)
+{
+    // 65536 different types, names or languages: one entry too many for
+    // the directory table at that level.
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE(level);
+        std::vector<Resource> resources;
+        for (uint32_t i = 0; i <= 0xffff; ++i) {
+            Resource resource{ResourceName::Number(10), ResourceName::Number(1), 0x409, 0, {}};
+            const uint16_t id = static_cast<uint16_t>(i);
+            (level == 0 ? resource.type.number : level == 1 ? resource.name.number : resource.language) = id;
+            resources.push_back(resource);
+        }
+        EXPECT_EQ(RefusalOf([&] { WriteResources(resources, 0x1000); }), "too many resources");
+    }
 }
 
 TEST(Resources, RefusesDamagedTrees)

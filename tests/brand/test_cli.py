@@ -23,7 +23,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import read_session_env, windows_path  # noqa: E402
+from harness import read_session_env, sign, windows_path  # noqa: E402
 
 TIMEOUT = 120
 
@@ -110,22 +110,6 @@ class ToolTestCase(unittest.TestCase):
         self.assertEqual((status, err), (0, b""), "%s tool: %r" % (tool.name, args))
         return self.read(output_path)
 
-    def signing_key(self):
-        """A throwaway self-signed certificate and its key."""
-        key = os.path.join(self.work, "key.pem")
-        cert = os.path.join(self.work, "cert.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-keyout", key,
-                        "-out", cert, "-days", "2", "-nodes", "-subj", "/CN=Brand test"],
-                       check=True, capture_output=True, timeout=TIMEOUT)
-        return key, cert
-
-    def sign(self, input_path, output_path):
-        key, cert = self.signing_key()
-        subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key,
-                        "-in", input_path, "-out", output_path],
-                       check=True, capture_output=True, timeout=TIMEOUT)
-        return cert
-
 
 class Refusals(ToolTestCase):
 
@@ -136,7 +120,7 @@ class Refusals(ToolTestCase):
         past_end = bytearray(good_ico)
         struct.pack_into("<I", past_end, 6 + 8, 0x7fffffff)
         signed = os.path.join(self.work, "signed.exe")
-        self.sign(launcher, signed)
+        sign(self.work, launcher, signed)
         long_value = "x" * 10000
         inputs = {
             "launcher": launcher,
@@ -295,7 +279,7 @@ class OneFileApplication(ToolTestCase):
                 plain = self.brand(tool, options, launcher, named("plain.exe"))
                 one_file = self.file(named("onefile.exe"), plain + jar)
                 signed = named("signed.exe")
-                cert = self.sign(one_file, signed)
+                cert = sign(self.work, one_file, signed)
                 verify = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", signed],
                                         capture_output=True, timeout=TIMEOUT)
                 self.assertEqual(verify.returncode, 0, verify.stdout + verify.stderr)

@@ -105,6 +105,21 @@ def pe_bits(exe):
     return 64 if machine == 0x8664 else 32
 
 
+def sign(work, input_path, output_path):
+    """Signs input_path into output_path with osslsigncode and a throwaway
+    self-signed certificate made in the folder work; returns the
+    certificate's path (for osslsigncode verify -CAfile)."""
+    key = os.path.join(work, "key.pem")
+    cert = os.path.join(work, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-keyout", key,
+                    "-out", cert, "-days", "2", "-nodes", "-subj", "/CN=Brand test"],
+                   check=True, capture_output=True, timeout=DEFAULT_TIMEOUT)
+    subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key,
+                    "-in", input_path, "-out", output_path],
+                   check=True, capture_output=True, timeout=DEFAULT_TIMEOUT)
+    return cert
+
+
 def read_session_env(session_dir):
     env = {}
     with open(os.path.join(session_dir, "env")) as f:

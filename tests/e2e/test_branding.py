@@ -11,7 +11,7 @@ import json
 import os
 import subprocess
 
-from harness import LauncherTestCase, ini_text, windows_path
+from harness import LauncherTestCase, ini_text, sign, windows_path
 
 # Each size of the test icon in its own colour, 256 as a PNG image, as
 # ImageMagick writes them: (size, colour as rrggbb). Wine 8 hands a PNG
@@ -133,14 +133,8 @@ class BrandedLauncherRuns(BrandingTestCase):
         self.brand(self.session.launcher_exe, branded, "--set", "ProductName=Viewer")
         with open(branded, "ab") as f:
             f.write(b"PK\x05\x06" + b"\0" * 18)  # an empty zip archive
-        key = os.path.join(self.work, "key.pem")
-        cert = os.path.join(self.work, "cert.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-keyout", key,
-                        "-out", cert, "-days", "2", "-nodes", "-subj", "/CN=Brand test"],
-                       check=True, capture_output=True, timeout=60)
         os.remove(app.exe)
-        subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key,
-                        "-in", branded, "-out", app.exe], check=True, capture_output=True, timeout=60)
+        sign(self.work, branded, app.exe)
         result = self.run_app(app)
         self.assertEqual(result.exit_code, 0, result)
         self.assertEqual(result.record.events("main"), ["com/example/App"])
