@@ -24,20 +24,20 @@ stop() {
 case "$action" in
 start)
     stop
-    # A free display number: no lock file and no socket.
-    display=""
-    for n in $(seq 90 140); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-            display=":$n"; break
-        fi
-    done
-    [ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+    # Xvfb picks a free display number itself and writes it once it
+    # listens: two sessions started at the same moment cannot take the same.
+    rm -f "$dir/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+        3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
     echo $! >"$dir/xvfb.pid"
-    for _ in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    display=""
+    for _ in $(seq 1 100); do
+        display="$(head -n1 "$dir/display" 2>/dev/null || true)"
+        [ -n "$display" ] && break
         sleep 0.1
     done
+    [ -n "$display" ] || { echo "Xvfb did not start (see $dir/xvfb.log)" >&2; exit 1; }
+    display=":$display"
     cat >"$dir/env" <<ENV
 export WINEPREFIX="$prefix"
 export DISPLAY="$display"
