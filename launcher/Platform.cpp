@@ -51,6 +51,44 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The bytes of a file from an offset on, up to a size.
+class FileRange : public FilePieces {
+public:
+    FileRange(std::uint64_t offset, std::size_t size, std::string& bytes)
+        : skip_(offset), size_(size), bytes_(bytes)
+    {
+    }
+    bool Take(const char* data, std::size_t size) override
+    {
+        if (skip_ >= size) {
+            skip_ -= size;
+            return true;
+        }
+        data += skip_;
+        size -= static_cast<std::size_t>(skip_);
+        skip_ = 0;
+        bytes_.append(data, std::min(size, size_ - bytes_.size()));
+        return bytes_.size() < size_;
+    }
+
+private:
+    std::uint64_t skip_;
+    std::size_t size_;
+    std::string& bytes_;
+};
+
+}  // namespace
+
+bool Platform::ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t size,
+                             std::string& bytes)
+{
+    bytes.clear();
+    FileRange range(offset, size, bytes);
+    return ReadFileInPieces(path, range) && bytes.size() == size;
+}
+
 bool Platform::ReadFileBytes(const std::string& path, std::size_t limit, std::string& bytes)
 {
     bytes.clear();

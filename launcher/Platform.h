@@ -172,6 +172,11 @@ public:
     // more; false when it is no file that can be read (missing, a folder,
     // no access) or a read fails.
     virtual bool ReadFileInPieces(const std::string& path, FilePieces& pieces) = 0;
+    // Exactly size bytes of a file from offset (a jar's directory at its
+    // end, one of its entries); false when they cannot all be read. By
+    // default through ReadFileInPieces, from the start of the file.
+    virtual bool ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t size,
+                               std::string& bytes);
     // Gives a file a new name, replacing a file of that name in one step:
     // a reader sees the old file or the new one, never a part of either.
     virtual bool RenameFile(const std::string& from, const std::string& to) = 0;

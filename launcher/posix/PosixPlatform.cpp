@@ -415,6 +415,35 @@ bool PosixPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces
     return ok;
 }
 
+bool PosixPlatform::ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t size,
+                                  std::string& bytes)
+{
+    bytes.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              offset <= static_cast<std::uint64_t>(info.st_size) &&
+              size <= static_cast<std::uint64_t>(info.st_size) - offset;
+    if (ok)
+        bytes.resize(size);
+    std::size_t done = 0;
+    while (ok && done < size) {
+        const ssize_t got = pread(fd, &bytes[done], size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    if (!ok)
+        bytes.clear();
+    return ok;
+}
+
 bool PosixPlatform::RenameFile(const std::string& from, const std::string& to)
 {
     return rename(from.c_str(), to.c_str()) == 0;

@@ -328,6 +328,36 @@ bool WinPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces)
     }
 }
 
+bool WinPlatform::ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t size,
+                                std::string& bytes)
+{
+    bytes.clear();
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER fileSize;
+    if (!file || !GetFileSizeEx(file.Get(), &fileSize))
+        return false;
+    const std::uint64_t total = static_cast<std::uint64_t>(fileSize.QuadPart);
+    if (offset > total || size > total - offset)
+        return false;
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file.Get(), position, nullptr, FILE_BEGIN))
+        return false;
+    bytes.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 20));
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), &bytes[done], chunk, &read, nullptr) || read == 0) {
+            bytes.clear();
+            return false;
+        }
+        done += read;
+    }
+    return true;
+}
+
 bool WinPlatform::RenameFile(const std::string& from, const std::string& to)
 {
     MakeWritable(to);

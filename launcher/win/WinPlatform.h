@@ -40,6 +40,8 @@ public:
     bool CreateFolder(const std::string& path) override;
     bool CreateNewFile(const std::string& path) override;
     bool ReadFileInPieces(const std::string& path, FilePieces& pieces) override;
+    bool ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t size,
+                       std::string& bytes) override;
     bool RenameFile(const std::string& from, const std::string& to) override;
     bool RemoveFile(const std::string& path) override;
     StringList ListFolder(const std::string& folder) override;
