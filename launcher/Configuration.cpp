@@ -7,6 +7,7 @@
 #include "launcher/ErrorReport.h"
 #include "launcher/Launcher.h"
 #include "launcher/Messages.h"
+#include "launcher/Program.h"
 #include "launcher/Variables.h"
 
 bool GetModulePath(Launcher& launcher, std::string& path)
@@ -114,6 +115,7 @@ bool OpenSplashScreen(Launcher& launcher)
         ReadConfigurationValue(launcher, iniPath, Ini::kDisplay, Ini::kSplashScreen);
     const std::string shadow =
         ReadConfigurationValue(launcher, iniPath, Ini::kDisplay, Ini::kSplashScreenShadow);
+    launcher.program.bitmapSplash = !image.empty();
     if (!image.empty()) {
         launcher.splash = platform.OpenSplash(ExpandConfigured(launcher, image), shadow == "true");
         launcher.messageOwner = launcher.splash ? launcher.splash->Window() : nullptr;
@@ -130,24 +132,25 @@ bool ReadConfiguration(Launcher& launcher)
 
     const std::string classPath =
         ReadConfigurationValue(launcher, iniPath, Ini::kClassPathSection, Ini::kClassPath);
-    if (classPath.empty()) {
+    // A jar or a module is a program without a class path of its own.
+    ReadProgramKeys(launcher, iniPath);
+    if (classPath.empty() && launcher.program.jar.empty() && launcher.program.module.empty()) {
         ReportError(platform, Messages::kNoClassPath, launcher.messageOwner);
         return false;
     }
-    launcher.vmOptions.push_back("-Djava.class.path=" + ExpandConfigured(launcher, classPath));
+    launcher.vmOptions.push_back("-Djava.class.path=" + ProgramClassPath(launcher, classPath));
     // Expanded after the split: a folder with blanks stays one option.
     StringList parameters;
     SplitParameters(ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kVmParameters),
                     parameters);
     for (const std::string& parameter : parameters)
         launcher.vmOptions.push_back(ExpandConfigured(launcher, parameter));
+    TakeSplashOption(launcher);
 
-    launcher.mainClass = ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kMainClass);
-    if (launcher.mainClass.empty()) {
-        ReportError(platform, Messages::kNoMainClass, launcher.messageOwner);
+    launcher.mainClass = ReplaceChar(
+        ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kMainClass), '.', '/');
+    if (!ChooseProgram(launcher))
         return false;
-    }
-    launcher.mainClass = ReplaceChar(launcher.mainClass, '.', '/');
 
     launcher.minVersion = BoundFromText(
         ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kMinimumVersion), false);

@@ -21,6 +21,9 @@ constexpr const char* kMaximumVersion = "Maximum Version";
 constexpr const char* kPreferredVersions = "Preferred versions";
 constexpr const char* kJrePath = "JRE Path";
 constexpr const char* kStartupCache = "Startup Cache";
+constexpr const char* kMainJar = "Main Jar";
+constexpr const char* kMainModule = "Main Module";
+constexpr const char* kModulePath = "Module Path";
 }  // namespace Ini
 
 // The variables the launcher sets in its own environment, for the
@@ -52,9 +55,9 @@ std::string ReadIniString(Platform& platform, const std::string& iniPath,
 // configuration file's path cannot be formed.
 bool OpenSplashScreen(Launcher& launcher);
 
-// Fills the VM options, main class, version range, preferred versions, the
-// configured JRE folder and the startup cache switch. False after showing a
-// message.
+// Fills the VM options, main class, the kind of program, version range,
+// preferred versions, the configured JRE folder and the startup cache
+// switch. False after showing a message.
 bool ReadConfiguration(Launcher& launcher);
 
 // Replaces the list's contents with the pieces of text between separators.

@@ -30,6 +30,7 @@ bool Launcher::Prepare()
 
     const bool noSplash = FindInList(arguments, "-nosplash") >= 0 ||
                           FindInList(arguments, "/nosplash") >= 0;
+    program.noSplashSwitch = noSplash;
     if (!noSplash && !OpenSplashScreen(*this))
         return false;
 

@@ -7,11 +7,14 @@
 #include "jre/JavaVersion.h"
 #include "jvm/StartupCache.h"
 #include "launcher/Platform.h"
+#include "launcher/Program.h"
 #include "launcher/StringList.h"
 #include "launcher/Trace.h"
 
 using CreateJavaVmFunction = jint(JNICALL*)(JavaVM**, void**, void*);
 using GetDefaultJavaVmInitArgsFunction = jint(JNICALL*)(void*);
+// The JNI invocation interface's abort hook (the "abort" option's extraInfo).
+using VmAbortHook = void(JNICALL*)();
 
 // The state of one run. One exists for the whole run; it owns every string
 // and list of the run, the splash window and the VM handle.
@@ -57,6 +60,11 @@ public:
     StartupCache startupCache;
     // Handed to the VM with the "exit" option when set.
     VmExitHook vmExitHook = nullptr;
+    // Handed to the VM with the "abort" option when set.
+    VmAbortHook vmAbortHook = nullptr;
+
+    // The kind of program: a class, an executable jar or a main module.
+    Program program;
 
 private:
     bool LookUpJre();

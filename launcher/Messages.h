@@ -22,6 +22,17 @@ constexpr const char* kMainClassLoad = "Failed to load Main Class: %s.\n";
 constexpr const char* kMainClassNotFound = "Could not find the main class %s.\n";
 constexpr const char* kNoMainMethod = "No main method found in specified class.\n";
 
+// A program started from a jar ("Main Jar") or a module ("Main Module").
+constexpr const char* kMainJarMissing = "Could not find the main jar %s.\n";
+constexpr const char* kMainJarNotAJar = "The main jar %s is not a jar file that can be read.\n";
+constexpr const char* kMainJarBadManifest = "The manifest of the main jar %s cannot be read.\n";
+constexpr const char* kMainModuleName = "The main module %s is not a valid module name.\n";
+constexpr const char* kMainModuleNotResolved = "Could not find or resolve the main module %s.\n";
+// When the runtime refuses the program's main: what it said follows.
+constexpr const char* kMainJarNotStarted = "Could not start the main jar %s.\n";
+constexpr const char* kMainModuleNotStarted = "Could not start the main module %s.\n";
+constexpr const char* kMainClassNotStarted = "Could not start the main class %s.\n";
+
 constexpr const char* kJreNotFound =
     "The Java Runtime Environment (JRE) was not found. "
     "Please download and install a JRE (%s) from:";
