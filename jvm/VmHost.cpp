@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "jvm/LauncherHelper.h"
+#include "jvm/RuntimeRefusal.h"
 #include "launcher/Chars.h"
 #include "launcher/ErrorReport.h"
 #include "launcher/Launcher.h"
@@ -71,6 +73,12 @@ bool CreateVm(Launcher& launcher)
         exitHook.extraInfo = reinterpret_cast<void*>(launcher.vmExitHook);
         options.push_back(exitHook);
     }
+    if (launcher.vmAbortHook) {
+        JavaVMOption abortHook;
+        abortHook.optionString = const_cast<char*>("abort");
+        abortHook.extraInfo = reinterpret_cast<void*>(launcher.vmAbortHook);
+        options.push_back(abortHook);
+    }
 
     JavaVMInitArgs args;
     args.version = JNI_VERSION_1_2;
@@ -132,10 +140,174 @@ jobjectArray NewArgumentArray(Launcher& launcher, const StringList& items)
     return array;
 }
 
+jstring RuntimeString(Launcher& launcher, LauncherHelper& helper, const std::string& text)
+{
+    return helper.CanMakePlatformStrings() ? helper.PlatformString(text)
+                                           : NewPlatformString(launcher, text);
+}
+
+namespace {
+
+bool IsStatic(MainForm form)
+{
+    return form == MainForm::StaticWithArguments || form == MainForm::StaticWithoutArguments;
+}
+
+bool TakesArguments(MainForm form)
+{
+    return form == MainForm::StaticWithArguments || form == MainForm::InstanceWithArguments;
+}
+
+// Calls main in the given form (an instance's on one made with the class's
+// constructor without arguments), describes the exception it leaves, and
+// detaches the thread. method: the main method when already looked up.
+bool CallMain(Launcher& launcher, jclass mainClass, MainForm form, jmethodID method)
+{
+    JNIEnv* env = launcher.jniEnv;
+    const char* signature = TakesArguments(form) ? "([Ljava/lang/String;)V" : "()V";
+    jobject instance = nullptr;
+    if (!IsStatic(form)) {
+        jmethodID constructor = env->GetMethodID(mainClass, "<init>", "()V");
+        if (constructor)
+            instance = env->NewObject(mainClass, constructor);
+        if (!instance) {
+            env->ExceptionDescribe();
+            return false;
+        }
+    }
+    if (!method) {
+        method = IsStatic(form) ? env->GetStaticMethodID(mainClass, "main", signature)
+                                : env->GetMethodID(mainClass, "main", signature);
+        if (!method) {
+            env->ExceptionDescribe();
+            return false;
+        }
+    }
+    jobjectArray arguments = nullptr;
+    if (TakesArguments(form)) {
+        arguments = NewArgumentArray(launcher, launcher.arguments);
+        if (!arguments) {
+            env->ExceptionDescribe();
+            return false;
+        }
+    }
+    launcher.trace.Line(std::string("launch: main ") + MainFormText(form));
+
+    if (IsStatic(form) && arguments)
+        env->CallStaticVoidMethod(mainClass, method, arguments);
+    else if (IsStatic(form))
+        env->CallStaticVoidMethod(mainClass, method);
+    else if (arguments)
+        env->CallVoidMethod(instance, method, arguments);
+    else
+        env->CallVoidMethod(instance, method);
+    // The one place where an exception out of main, whatever its form, is
+    // seen: it does not change the result.
+    if (env->ExceptionOccurred())
+        env->ExceptionDescribe();
+
+    return launcher.javaVm->DetachCurrentThread() == JNI_OK;
+}
+
+// True when the class has a main of another form than static
+// main(String[]), which a newer runtime may run.
+bool HasOtherMain(JNIEnv* env, jclass mainClass)
+{
+    struct Form {
+        bool isStatic;
+        const char* signature;
+    };
+    for (const Form& form : {Form{true, "()V"}, Form{false, "([Ljava/lang/String;)V"},
+                             Form{false, "()V"}}) {
+        jmethodID method = form.isStatic ? env->GetStaticMethodID(mainClass, "main", form.signature)
+                                         : env->GetMethodID(mainClass, "main", form.signature);
+        if (method)
+            return true;
+        if (env->ExceptionCheck())
+            env->ExceptionClear();
+    }
+    return false;
+}
+
+// A class without static main(String[]): the class and form of main the
+// runtime runs instead, when its release runs others (Java 25 and later;
+// 21 to 24 with --enable-preview). Null after what a class without main
+// gets otherwise: the exception of the failed lookup described, or, with
+// none pending, the message.
+jclass OtherMain(Launcher& launcher, jclass mainClass, MainForm& form)
+{
+    JNIEnv* env = launcher.jniEnv;
+    jthrowable missing = env->ExceptionOccurred();
+    if (missing)
+        env->ExceptionClear();
+    if (HasOtherMain(env, mainClass)) {
+        LauncherHelper helper(env);
+        if (helper.CanLoadMain() && helper.KnowsMainForms()) {
+            jclass chosen = nullptr;
+            if (jstring what = RuntimeString(launcher, helper, launcher.mainClass)) {
+                RefusalWatch watch(launcher, helper, Messages::kMainClassNotStarted,
+                                   launcher.mainClass);
+                chosen = helper.LoadMain(static_cast<int>(LaunchMode::Class), what);
+            }
+            if (chosen) {
+                form = helper.ChosenForm();
+                return chosen;
+            }
+            if (env->ExceptionCheck())
+                env->ExceptionClear();
+        }
+    }
+    if (missing) {
+        env->Throw(missing);
+        env->ExceptionDescribe();
+    } else {
+        ReportError(launcher.platform, Messages::kNoMainMethod, launcher.messageOwner);
+    }
+    return nullptr;
+}
+
+// A jar or a module: the runtime's helper finds the class, applies what
+// the jar's manifest asks for, and checks the main method, as for java
+// -jar and java -m.
+bool InvokeProgramMain(Launcher& launcher, LauncherHelper& helper)
+{
+    JNIEnv* env = launcher.jniEnv;
+    const Program& program = launcher.program;
+    const std::string what = program.What(launcher.mainClass);
+    const char* notStarted = program.mode == LaunchMode::Jar ? Messages::kMainJarNotStarted
+                                                             : Messages::kMainModuleNotStarted;
+    jclass mainClass = nullptr;
+    if (jstring whatString = RuntimeString(launcher, helper, what)) {
+        RefusalWatch watch(launcher, helper, notStarted, what);
+        mainClass = helper.LoadMain(static_cast<int>(program.mode), whatString);
+    }
+    if (!mainClass) {
+        if (env->ExceptionCheck())
+            env->ExceptionDescribe();
+        ReportErrorText(launcher.platform, launcher.messageOwner, notStarted, what);
+        return false;
+    }
+    const MainForm form =
+        helper.KnowsMainForms() ? helper.ChosenForm() : MainForm::StaticWithArguments;
+    return CallMain(launcher, mainClass, form, nullptr);
+}
+
+}  // namespace
+
 bool InvokeMainClass(Launcher& launcher)
 {
     JNIEnv* env = launcher.jniEnv;
     Platform& platform = launcher.platform;
+
+    if (launcher.program.mode != LaunchMode::Class) {
+        LauncherHelper helper(env);
+        if (helper.CanLoadMain())
+            return InvokeProgramMain(launcher, helper);
+        // A runtime without the helper: the class the jar or the module
+        // names, as any other.
+        launcher.trace.Line("launch: the runtime has no launcher helper: main class " +
+                            launcher.mainClass + " looked up directly");
+    }
 
     jstring className = NewPlatformString(launcher, launcher.mainClass);
     if (!className) {
@@ -158,25 +330,11 @@ bool InvokeMainClass(Launcher& launcher)
     env->ReleaseStringUTFChars(className, utfName);
 
     jmethodID mainMethod = env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
-    if (!mainMethod) {
-        if (env->ExceptionOccurred())
-            env->ExceptionDescribe();
-        else
-            ReportError(platform, Messages::kNoMainMethod, launcher.messageOwner);
-        return false;
-    }
-
-    jobjectArray arguments = NewArgumentArray(launcher, launcher.arguments);
-    if (!arguments) {
-        env->ExceptionDescribe();
-        return false;
-    }
-
-    env->CallStaticVoidMethod(mainClass, mainMethod, arguments);
-    if (env->ExceptionOccurred())
-        env->ExceptionDescribe();
-
-    return launcher.javaVm->DetachCurrentThread() == JNI_OK;
+    if (mainMethod)
+        return CallMain(launcher, mainClass, MainForm::StaticWithArguments, mainMethod);
+    MainForm form = MainForm::StaticWithArguments;
+    jclass chosen = OtherMain(launcher, mainClass, form);
+    return chosen && CallMain(launcher, chosen, form, nullptr);
 }
 
 void DestroyVm(Launcher& launcher)

@@ -1,6 +1,9 @@
 #include "launcher/Launcher.h"
 
 #include "jre/JreSearch.h"
+#include "jre/ReleaseFile.h"
+#include "jvm/RuntimeRefusal.h"
+#include "jvm/RuntimeSplash.h"
 #include "jvm/VmHost.h"
 #include "launcher/Chars.h"
 #include "launcher/CommandLine.h"
@@ -118,8 +121,18 @@ int Launcher::Run()
         return -1;
     }
     trace.Line("run: VM library loaded");
+    // As java shows it: before the VM is created.
+    ShowRuntimeSplash(*this, ChooseRuntimeSplash(*this));
     startupCache.Prepare(*this);
-    if (!CreateVm(*this)) {
+    TraceProgram(*this);
+    if (RuntimeMayChooseMain())
+        InstallRefusalHooks(*this);
+    bool created = false;
+    {
+        CreationWatch watch(*this);
+        created = CreateVm(*this);
+    }
+    if (!created) {
         trace.Line("run: VM not created");
         return -1;
     }
@@ -127,6 +140,18 @@ int Launcher::Run()
     const bool called = InvokeMainClass(*this);
     trace.Line(called ? "run: main returned" : "run: main not run");
     return called ? 0 : -1;
+}
+
+// A jar or a module always has its main chosen by the runtime's launcher
+// helper; a class only when it has no static main(String[]) and the
+// runtime runs other forms of main, which Java 21 and later may do.
+bool Launcher::RuntimeMayChooseMain()
+{
+    if (program.mode != LaunchMode::Class)
+        return true;
+    std::string javaVersion;
+    return !jreHome.empty() && ReadReleaseVersion(platform, jreHome, javaVersion) &&
+           JavaFeatureVersion(javaVersion) >= kFirstReleaseWithOtherMains;
 }
 
 int RunLauncher(Platform& platform)

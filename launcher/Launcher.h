@@ -67,6 +67,11 @@ public:
     Program program;
 
 private:
+    // The first release whose launcher helper may choose a main of another
+    // form than static main(String[]).
+    static constexpr int kFirstReleaseWithOtherMains = 21;
+
+    bool RuntimeMayChooseMain();
     bool LookUpJre();
     bool UseHome(const char* source, const std::string& home);
     bool AskForJre();

@@ -128,6 +128,9 @@ public:
     // as well as '\'.
     virtual bool IsAbsolutePath(const std::string& path) const;
 
+    // The file name of a runtime's splash-screen library, which lies in
+    // the folder above its VM library's.
+    virtual std::string SplashLibraryName() const { return "splashscreen.dll"; }
     // Lets the VM library find the runtime libraries of its JRE.
     virtual void UseLibraryFolder(const std::string& folder) = 0;
     // Loads a library; on failure returns null and error holds what the

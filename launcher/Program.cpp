@@ -52,6 +52,9 @@ bool CheckModule(Launcher& launcher)
         return false;
     }
     program.mode = LaunchMode::Module;
+    // Only used where the runtime has no launcher helper to ask.
+    if (slash != std::string::npos)
+        launcher.mainClass = ReplaceChar(program.module.substr(slash + 1), '.', '/');
     if (!program.modulePath.empty())
         launcher.vmOptions.push_back("--module-path=" + program.modulePath);
     launcher.vmOptions.push_back("-Djdk.module.main=" + program.ModuleName());
@@ -158,6 +161,23 @@ void TakeSplashOption(Launcher& launcher)
             kept.push_back(option);
     }
     launcher.vmOptions.swap(kept);
+}
+
+void TraceProgram(Launcher& launcher)
+{
+    if (!launcher.trace.Enabled())
+        return;
+    const Program& program = launcher.program;
+    std::string line = std::string("launch: ") + LaunchModeName(program.mode) + " " +
+                       program.What(launcher.mainClass);
+    if (program.mode == LaunchMode::Jar)
+        line += " (its manifest names " + launcher.mainClass + ")";
+    launcher.trace.Line(line);
+    const std::string classPathOption = "-Djava.class.path=";
+    if (!launcher.vmOptions.empty() && StartsWith(launcher.vmOptions[0], classPathOption.c_str()))
+        launcher.trace.Line("launch: class path " + launcher.vmOptions[0].substr(classPathOption.size()));
+    if (program.mode == LaunchMode::Module)
+        launcher.trace.Line("launch: module path " + program.modulePath);
 }
 
 bool ChooseProgram(Launcher& launcher)

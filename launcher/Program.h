@@ -59,3 +59,7 @@ void TakeSplashOption(Launcher& launcher);
 // ("Main class was not specified ..." for a program that names no main
 // class anywhere).
 bool ChooseProgram(Launcher& launcher);
+
+// The mode, what the runtime is asked to start, the class path and the
+// module path, in the trace.
+void TraceProgram(Launcher& launcher);

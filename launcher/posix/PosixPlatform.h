@@ -48,6 +48,7 @@ public:
     std::vector<InstalledRuntime> InstalledRuntimes() override;
     StringList VmLibraryLocations() const override;
     std::string RuntimeLibraryMarker() const override;
+    std::string SplashLibraryName() const override { return "libsplashscreen.so"; }
     ExecutableMachine LibraryMachine() const override;
     bool SameFolder(const std::string& a, const std::string& b) override;
     bool IsAbsolutePath(const std::string& path) const override;

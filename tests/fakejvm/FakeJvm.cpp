@@ -13,8 +13,10 @@ namespace {
 
 // A Java object of the fake heap. Only the kinds the launcher deals in.
 struct Object {
-    enum Kind { Class, String, ByteArray, ObjectArray, Throwable } kind;
-    std::string name;                 // class name, or the throwable's class
+    enum Kind { Class, String, ByteArray, ObjectArray, Throwable, Instance, PrintStream } kind;
+    // A class's name; a throwable's or an instance's class; a print
+    // stream's file ("" for the process's standard error).
+    std::string name;
     std::vector<unsigned char> bytes; // contents of a string or byte array
     std::vector<Object*> elements;    // contents of an object array
     bool storedInArray = false;       // a string that became an array element
@@ -37,6 +39,18 @@ struct Method {
 const char* const kStringClass = "java/lang/String";
 const char* const kStringInit = "<init>";
 const char* const kStringInitSignature = "([B)V";
+// The runtime's classes the launcher asks beyond String.
+const char* const kHelperClass = "sun/launcher/LauncherHelper";
+const char* const kSystemClass = "java/lang/System";
+const char* const kPrintStreamClass = "java/io/PrintStream";
+const char* const kArgumentsSignature = "([Ljava/lang/String;)V";
+const char* const kNoArgumentsSignature = "()V";
+
+// A static field of the runtime's classes.
+struct Field {
+    std::string owner;
+    std::string name;
+};
 
 struct Vm {
     Settings settings;
@@ -53,14 +67,27 @@ struct Vm {
     bool argumentArrayMade = false;
     int argumentStrings = 0;
     Counts counts;
-    // From the options: where to write an archive, and the exit hook.
+    // From the options: where to write an archive, and the hooks.
     std::string archivePath;
     void(JNICALL* exitHook)(jint) = nullptr;
+    void(JNICALL* abortHook)() = nullptr;
+    std::vector<std::unique_ptr<Field>> fields;
+    // System.err: the process's own until System.setErr.
+    Object* err = nullptr;
 };
 
 Vm* g_vm = nullptr;
 EventSink g_sink = nullptr;
 ExitFunction g_exit = &std::exit;
+
+void AppendToFile(const std::string& path, const std::string& text)
+{
+    if (std::FILE* file = std::fopen(path.c_str(), "ab")) {
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+}
+FileWriter g_fileWriter = &AppendToFile;
 
 Vm& TheVm()
 {
@@ -179,14 +206,54 @@ jclass JNICALL FindClass(JNIEnv*, const char* name)
     Record(std::string("findclass ") + (name ? name : "(null)"));
     const std::string className = name ? name : "";
     const bool isString = className == kStringClass;
+    const bool isRuntime = className == kHelperClass || className == kSystemClass ||
+                           className == kPrintStreamClass;
     bool missing = className.empty() || className.find('.') != std::string::npos;
-    if (isString ? Fails("stringclass") : Fails("findclass"))
+    if (isString ? Fails("stringclass") : (!isRuntime && Fails("findclass")))
+        missing = true;
+    if (className == kHelperClass && TheVm().settings.helper == "none")
         missing = true;
     if (missing) {
         Throw("java/lang/NoClassDefFoundError");
         return nullptr;
     }
     return static_cast<jclass>(NewLocalRef(FindOrMakeClass(className)));
+}
+
+// True when the fake's classes have that method.
+bool MethodExists(const std::string& owner, const std::string& name, const std::string& sig,
+                  bool isStatic)
+{
+    const Settings& settings = TheVm().settings;
+    if (owner == kHelperClass) {
+        if (!isStatic)
+            return false;
+        if (name == "checkAndLoadMain")
+            return sig == "(ZILjava/lang/String;)Ljava/lang/Class;";
+        if (name == "makePlatformString")
+            return sig == "(Z[B)Ljava/lang/String;";
+        if (name == "getMainType")
+            return sig == "()I" && settings.helper == "maintype";
+        return false;
+    }
+    if (owner == kSystemClass) {
+        return isStatic && ((name == "setErr" && sig == "(Ljava/io/PrintStream;)V") ||
+                            (name == "getProperty" &&
+                             sig == "(Ljava/lang/String;)Ljava/lang/String;"));
+    }
+    if (owner == kPrintStreamClass) {
+        return !isStatic && ((name == kStringInit && sig == "(Ljava/lang/String;Ljava/lang/String;)V") ||
+                             (name == "close" && sig == "()V"));
+    }
+    // An application class: its main of the configured kind, and the
+    // constructor an instance main needs.
+    const std::string& kind = settings.mainKind;
+    const bool instance = kind.compare(0, 8, "instance") == 0;
+    const bool noArguments = kind.size() > 7 && kind.compare(kind.size() - 7, 7, "-noargs") == 0;
+    if (name == kStringInit)
+        return !isStatic && instance && sig == kNoArgumentsSignature;
+    return name == "main" && isStatic != instance &&
+           sig == (noArguments ? kNoArgumentsSignature : kArgumentsSignature);
 }
 
 jmethodID LookUpMethod(const char* function, jclass clazz, const char* name, const char* sig,
@@ -201,20 +268,22 @@ jmethodID LookUpMethod(const char* function, jclass clazz, const char* name, con
     }
     const bool isStringInit =
         !isStatic && owner->name == kStringClass && std::strcmp(name, kStringInit) == 0;
+    bool exists = false;
     if (isStringInit) {
-        if (std::strcmp(sig, kStringInitSignature) != 0 || Fails("stringinit")) {
-            Throw("java/lang/NoSuchMethodError");
-            return nullptr;
-        }
-    } else if (isStatic && std::strcmp(name, "main") == 0) {
-        if (Fails("nomain"))
-            return nullptr;
-        if (Fails("nomain_exception")) {
-            Throw("java/lang/NoSuchMethodError");
-            return nullptr;
-        }
+        exists = std::strcmp(sig, kStringInitSignature) == 0 && !Fails("stringinit");
     } else {
-        // Nothing else exists in the fake's classes.
+        const bool classicMain = isStatic && std::strcmp(name, "main") == 0 &&
+                                 std::strcmp(sig, kArgumentsSignature) == 0 &&
+                                 TheVm().settings.mainKind == "static";
+        if (classicMain && Fails("nomain"))
+            return nullptr;
+        if (classicMain && Fails("nomain_exception")) {
+            Throw("java/lang/NoSuchMethodError");
+            return nullptr;
+        }
+        exists = MethodExists(owner->name, name, sig, isStatic);
+    }
+    if (!exists) {
         Throw("java/lang/NoSuchMethodError");
         return nullptr;
     }
@@ -269,15 +338,10 @@ void JNICALL SetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize le
         Throw("java/lang/ArrayStoreException");
 }
 
-jobject NewObjectFrom(jclass clazz, jmethodID methodID, jobject bytes)
+jobject NewString(Object* owner, Method* method, jobject bytes)
 {
-    Enter("NewObject");
-    Object* owner = Deref(clazz, "NewObject");
-    Method* method = reinterpret_cast<Method*>(methodID);
-    if (!owner || !method || method->owner != owner || method->name != kStringInit) {
-        Misuse("NewObject with a constructor of another class");
-        return nullptr;
-    }
+    (void)owner;
+    (void)method;
     Object* source = Deref(bytes, "NewObject");
     if (!source || source->kind != Object::ByteArray) {
         Throw("java/lang/NullPointerException");
@@ -300,23 +364,63 @@ jobject NewObjectFrom(jclass clazz, jmethodID methodID, jobject bytes)
     return NewLocalRef(text);
 }
 
-jobject JNICALL NewObject(JNIEnv*, jclass clazz, jmethodID methodID, ...)
+std::string BytesOf(jobject reference, const char* function)
 {
-    va_list args;
-    va_start(args, methodID);
-    jobject bytes = va_arg(args, jobject);
-    va_end(args);
-    return NewObjectFrom(clazz, methodID, bytes);
+    Object* object = Deref(reference, function);
+    if (!object || object->kind != Object::String)
+        return std::string();
+    return std::string(object->bytes.begin(), object->bytes.end());
+}
+
+// A constructor call: a String from bytes, an instance of the main class,
+// a PrintStream on a file. first and second: its arguments, as many as it
+// takes.
+jobject NewObjectFrom(jclass clazz, jmethodID methodID, jobject first, jobject second)
+{
+    Enter("NewObject");
+    Object* owner = Deref(clazz, "NewObject");
+    Method* method = reinterpret_cast<Method*>(methodID);
+    if (!owner || !method || method->owner != owner || method->name != kStringInit) {
+        Misuse("NewObject with a constructor of another class");
+        return nullptr;
+    }
+    if (owner->name == kStringClass)
+        return NewString(owner, method, first);
+    if (owner->name == kPrintStreamClass) {
+        const std::string path = BytesOf(first, "NewObject");
+        Record("printstream " + path + " " + BytesOf(second, "NewObject"));
+        return NewLocalRef(NewHeapObject(Object::PrintStream, path));
+    }
+    Record("new " + owner->name);
+    return NewLocalRef(NewHeapObject(Object::Instance, owner->name));
 }
 
 jobject JNICALL NewObjectV(JNIEnv*, jclass clazz, jmethodID methodID, va_list args)
 {
-    return NewObjectFrom(clazz, methodID, va_arg(args, jobject));
+    Method* method = reinterpret_cast<Method*>(methodID);
+    const bool two = method && method->owner && method->owner->name == kPrintStreamClass;
+    const bool none = method && method->signature == kNoArgumentsSignature;
+    jobject first = none ? nullptr : va_arg(args, jobject);
+    jobject second = two ? va_arg(args, jobject) : nullptr;
+    return NewObjectFrom(clazz, methodID, first, second);
+}
+
+jobject JNICALL NewObject(JNIEnv* env, jclass clazz, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    jobject result = NewObjectV(env, clazz, methodID, args);
+    va_end(args);
+    return result;
 }
 
 jobject JNICALL NewObjectA(JNIEnv*, jclass clazz, jmethodID methodID, const jvalue* args)
 {
-    return NewObjectFrom(clazz, methodID, args ? args[0].l : nullptr);
+    Method* method = reinterpret_cast<Method*>(methodID);
+    const bool none = method && method->signature == kNoArgumentsSignature;
+    return NewObjectFrom(clazz, methodID, none || !args ? nullptr : args[0].l,
+                         !none && args && method->owner->name == kPrintStreamClass ? args[1].l
+                                                                                 : nullptr);
 }
 
 jobjectArray JNICALL NewObjectArray(JNIEnv*, jsize length, jclass elementClass, jobject initial)
@@ -404,22 +508,43 @@ void WriteArchive()
         Record("archive " + vm.archivePath);
 }
 
-void CallMain(jclass clazz, jmethodID methodID, jobject arguments)
+// The end of the process through System.exit, as a real VM ends it: the
+// archive first, then the hook, then the exit function.
+void ExitAsSystemExit(int status)
 {
-    Enter("CallStaticVoidMethod");
-    Object* owner = Deref(clazz, "CallStaticVoidMethod");
+    Vm& vm = TheVm();
+    WriteArchive();
+    Record("exit " + std::to_string(status));
+    if (vm.exitHook)
+        vm.exitHook(status);
+    g_exit(status);
+}
+
+Method* CalledMethod(jmethodID methodID, const char* function, bool isStatic)
+{
     Method* method = reinterpret_cast<Method*>(methodID);
-    if (!owner || !method || method->owner != owner || !method->isStatic) {
-        Misuse("CallStaticVoidMethod with a method of another class");
-        return;
+    if (!method || method->isStatic != isStatic) {
+        Misuse(std::string(function) + " with a method of another kind");
+        return nullptr;
     }
-    Record("main " + owner->name);
-    Object* array = Deref(arguments, "CallStaticVoidMethod");
-    if (!array || array->kind != Object::ObjectArray) {
-        Misuse("CallStaticVoidMethod without an argument array");
-    } else {
-        for (Object* element : array->elements)
-            Record(element ? "arg " + Hex(element->bytes) : std::string("arg null"));
+    return method;
+}
+
+// A main method of the class's kind: on the class, or on an instance of it.
+// arguments: the String[], or null for a main without arguments.
+void RunMain(const std::string& className, Method* method, jobject arguments, const char* function)
+{
+    const bool withArguments = method->signature == kArgumentsSignature;
+    const std::string& kind = TheVm().settings.mainKind;
+    Record(kind == "static" ? "main " + className : "main " + className + " " + kind);
+    if (withArguments) {
+        Object* array = Deref(arguments, function);
+        if (!array || array->kind != Object::ObjectArray) {
+            Misuse(std::string(function) + " without an argument array");
+        } else {
+            for (Object* element : array->elements)
+                Record(element ? "arg " + Hex(element->bytes) : std::string("arg null"));
+        }
     }
 
     const std::string& waitFile = TheVm().settings.mainWaitFile;
@@ -436,12 +561,7 @@ void CallMain(jclass clazz, jmethodID methodID, jobject arguments)
 
     Vm& vm = TheVm();
     if (vm.settings.mainExits) {
-        // As a real VM: the archive first, then the hook, then the end.
-        WriteArchive();
-        Record("exit " + std::to_string(vm.settings.exitStatus));
-        if (vm.exitHook)
-            vm.exitHook(vm.settings.exitStatus);
-        g_exit(vm.settings.exitStatus);
+        ExitAsSystemExit(vm.settings.exitStatus);
         return;
     }
 
@@ -449,23 +569,298 @@ void CallMain(jclass clazz, jmethodID methodID, jobject arguments)
         Throw("java/lang/IllegalStateException");
 }
 
+void CallStatic(jclass clazz, jmethodID methodID, va_list* args, const jvalue* values)
+{
+    const char* function = "CallStaticVoidMethod";
+    Enter(function);
+    Object* owner = Deref(clazz, function);
+    Method* method = CalledMethod(methodID, function, true);
+    if (!owner || !method || method->owner != owner) {
+        Misuse("CallStaticVoidMethod with a method of another class");
+        return;
+    }
+    const bool takesOne = method->signature != kNoArgumentsSignature;
+    jobject argument = nullptr;
+    if (takesOne)
+        argument = args ? va_arg(*args, jobject) : (values ? values[0].l : nullptr);
+    if (owner->name == kSystemClass && method->name == "setErr") {
+        Object* stream = Deref(argument, function);
+        TheVm().err = stream;
+        Record(std::string("seterr ") + (stream && !stream->name.empty() ? stream->name : "stderr"));
+        return;
+    }
+    RunMain(owner->name, method, argument, function);
+}
+
 void JNICALL CallStaticVoidMethod(JNIEnv*, jclass clazz, jmethodID methodID, ...)
 {
     va_list args;
     va_start(args, methodID);
-    jobject arguments = va_arg(args, jobject);
+    CallStatic(clazz, methodID, &args, nullptr);
     va_end(args);
-    CallMain(clazz, methodID, arguments);
 }
 
 void JNICALL CallStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID methodID, va_list args)
 {
-    CallMain(clazz, methodID, va_arg(args, jobject));
+    va_list copy;
+    va_copy(copy, args);
+    CallStatic(clazz, methodID, &copy, nullptr);
+    va_end(copy);
 }
 
 void JNICALL CallStaticVoidMethodA(JNIEnv*, jclass clazz, jmethodID methodID, const jvalue* args)
 {
-    CallMain(clazz, methodID, args ? args[0].l : nullptr);
+    CallStatic(clazz, methodID, nullptr, args);
+}
+
+void CallInstance(jobject object, jmethodID methodID, va_list* args, const jvalue* values)
+{
+    const char* function = "CallVoidMethod";
+    Enter(function);
+    Object* target = Deref(object, function);
+    Method* method = CalledMethod(methodID, function, false);
+    if (!target || !method) {
+        Misuse("CallVoidMethod without an object");
+        return;
+    }
+    if (target->kind == Object::PrintStream && method->name == "close") {
+        Record("close " + target->name);
+        return;
+    }
+    if (target->kind != Object::Instance || method->owner->name != target->name) {
+        Misuse("CallVoidMethod with a method of another class");
+        return;
+    }
+    jobject arguments = nullptr;
+    if (method->signature == kArgumentsSignature)
+        arguments = args ? va_arg(*args, jobject) : (values ? values[0].l : nullptr);
+    RunMain(target->name, method, arguments, function);
+}
+
+void JNICALL CallVoidMethod(JNIEnv*, jobject object, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    CallInstance(object, methodID, &args, nullptr);
+    va_end(args);
+}
+
+void JNICALL CallVoidMethodV(JNIEnv*, jobject object, jmethodID methodID, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    CallInstance(object, methodID, &copy, nullptr);
+    va_end(copy);
+}
+
+void JNICALL CallVoidMethodA(JNIEnv*, jobject object, jmethodID methodID, const jvalue* args)
+{
+    CallInstance(object, methodID, nullptr, args);
+}
+
+// --- The runtime's launcher helper and System --------------------------------
+
+// What the real helper prints when it refuses, to System.err as it stands,
+// before it calls System.exit(1).
+void Refuse(const std::string& text)
+{
+    Vm& vm = TheVm();
+    Record("refuse " + text);
+    if (vm.err && !vm.err->name.empty())
+        g_fileWriter(vm.err->name, text + "\n");
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+    ExitAsSystemExit(1);
+}
+
+jobject CheckAndLoadMain(int mode, jobject what)
+{
+    Vm& vm = TheVm();
+    const std::string target = BytesOf(what, "CallStaticObjectMethod");
+    Record("helper checkAndLoadMain " + std::to_string(mode) + " " + target);
+    const bool forms = vm.settings.helper == "maintype" || vm.settings.helper == "fields";
+    std::string refusal = vm.settings.refusal;
+    if (refusal.empty() && !forms && vm.settings.mainKind != "static")
+        refusal = "Error: Main method not found in class " + target;
+    if (!refusal.empty()) {
+        Refuse(refusal);
+        return nullptr;  // where the exit function returns (the unit tests)
+    }
+    std::string className = target;
+    if (mode == 2) {
+        className = vm.settings.jarMain;
+    } else if (mode == 3) {
+        const std::string::size_type slash = target.find('/');
+        className = slash == std::string::npos ? "fake/ModuleMain" : target.substr(slash + 1);
+    }
+    for (char& c : className) {
+        if (c == '.')
+            c = '/';
+    }
+    return NewLocalRef(FindOrMakeClass(className));
+}
+
+jobject CallStaticObject(jclass clazz, jmethodID methodID, va_list* args, const jvalue* values)
+{
+    const char* function = "CallStaticObjectMethod";
+    Enter(function);
+    Object* owner = Deref(clazz, function);
+    Method* method = CalledMethod(methodID, function, true);
+    if (!owner || !method || method->owner != owner) {
+        Misuse("CallStaticObjectMethod with a method of another class");
+        return nullptr;
+    }
+    if (method->name == "checkAndLoadMain") {
+        const int printToStderr = args ? va_arg(*args, int) : values[0].z;
+        const int mode = args ? va_arg(*args, int) : values[1].i;
+        jobject what = args ? va_arg(*args, jobject) : values[2].l;
+        if (!printToStderr)
+            Misuse("checkAndLoadMain printing to standard output");
+        return CheckAndLoadMain(mode, what);
+    }
+    if (method->name == "makePlatformString") {
+        if (args)
+            (void)va_arg(*args, int);
+        jobject bytes = args ? va_arg(*args, jobject) : values[1].l;
+        Object* source = Deref(bytes, function);
+        if (!source || source->kind != Object::ByteArray) {
+            Throw("java/lang/NullPointerException");
+            return nullptr;
+        }
+        Object* text = NewHeapObject(Object::String, kStringClass);
+        text->bytes = source->bytes;
+        return NewLocalRef(text);
+    }
+    // System.getProperty: the one property the launcher asks for.
+    jobject name = args ? va_arg(*args, jobject) : values[0].l;
+    if (BytesOf(name, function) != "sun.jnu.encoding")
+        return nullptr;
+    Object* text = NewHeapObject(Object::String, kStringClass);
+    const std::string encoding = "UTF-8";
+    text->bytes.assign(encoding.begin(), encoding.end());
+    return NewLocalRef(text);
+}
+
+jobject JNICALL CallStaticObjectMethod(JNIEnv*, jclass clazz, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    jobject result = CallStaticObject(clazz, methodID, &args, nullptr);
+    va_end(args);
+    return result;
+}
+
+jobject JNICALL CallStaticObjectMethodV(JNIEnv*, jclass clazz, jmethodID methodID, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    jobject result = CallStaticObject(clazz, methodID, &copy, nullptr);
+    va_end(copy);
+    return result;
+}
+
+jobject JNICALL CallStaticObjectMethodA(JNIEnv*, jclass clazz, jmethodID methodID,
+                                        const jvalue* args)
+{
+    return CallStaticObject(clazz, methodID, nullptr, args);
+}
+
+// getMainType() of Java 21: bit 0 a main without arguments, bit 1 an
+// instance main.
+jint MainType()
+{
+    const std::string& kind = TheVm().settings.mainKind;
+    jint type = 0;
+    if (kind.compare(0, 8, "instance") == 0)
+        type |= 2;
+    if (kind.size() > 7 && kind.compare(kind.size() - 7, 7, "-noargs") == 0)
+        type |= 1;
+    return type;
+}
+
+jint JNICALL CallStaticIntMethodV(JNIEnv*, jclass clazz, jmethodID methodID, va_list)
+{
+    Enter("CallStaticIntMethod");
+    Method* method = CalledMethod(methodID, "CallStaticIntMethod", true);
+    if (!method || method->owner != Deref(clazz, "CallStaticIntMethod") ||
+        method->name != "getMainType") {
+        Misuse("CallStaticIntMethod with a method of another class");
+        return 0;
+    }
+    return MainType();
+}
+
+jint JNICALL CallStaticIntMethod(JNIEnv* env, jclass clazz, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    const jint result = CallStaticIntMethodV(env, clazz, methodID, args);
+    va_end(args);
+    return result;
+}
+
+jfieldID JNICALL GetStaticFieldID(JNIEnv*, jclass clazz, const char* name, const char* sig)
+{
+    Enter("GetStaticFieldID");
+    Record(std::string("field ") + (name ? name : "(null)") + " " + (sig ? sig : "(null)"));
+    Object* owner = Deref(clazz, "GetStaticFieldID");
+    if (!owner || owner->kind != Object::Class || !name || !sig) {
+        Misuse("GetStaticFieldID without a class");
+        return nullptr;
+    }
+    const std::string field = name;
+    const bool exists =
+        (owner->name == kHelperClass && TheVm().settings.helper == "fields" &&
+         (field == "isStaticMain" || field == "noArgMain") && std::strcmp(sig, "Z") == 0) ||
+        (owner->name == kSystemClass && field == "err" &&
+         std::strcmp(sig, "Ljava/io/PrintStream;") == 0);
+    if (!exists) {
+        Throw("java/lang/NoSuchFieldError");
+        return nullptr;
+    }
+    Vm& vm = TheVm();
+    vm.fields.push_back(std::unique_ptr<Field>(new Field{owner->name, field}));
+    return reinterpret_cast<jfieldID>(vm.fields.back().get());
+}
+
+jboolean JNICALL GetStaticBooleanField(JNIEnv*, jclass, jfieldID fieldID)
+{
+    Enter("GetStaticBooleanField");
+    const Field* field = reinterpret_cast<const Field*>(fieldID);
+    const jint type = MainType();
+    if (!field || field->owner != kHelperClass) {
+        Misuse("GetStaticBooleanField of another field");
+        return JNI_FALSE;
+    }
+    if (field->name == "isStaticMain")
+        return (type & 2) ? JNI_FALSE : JNI_TRUE;
+    return (type & 1) ? JNI_TRUE : JNI_FALSE;
+}
+
+jobject JNICALL GetStaticObjectField(JNIEnv*, jclass, jfieldID fieldID)
+{
+    Enter("GetStaticObjectField");
+    const Field* field = reinterpret_cast<const Field*>(fieldID);
+    if (!field || field->name != "err") {
+        Misuse("GetStaticObjectField of another field");
+        return nullptr;
+    }
+    Vm& vm = TheVm();
+    if (!vm.err)
+        vm.err = NewHeapObject(Object::PrintStream, "");
+    return NewLocalRef(vm.err);
+}
+
+jint JNICALL ThrowException(JNIEnv*, jthrowable throwable)
+{
+    Enter("Throw");
+    Object* object = Deref(throwable, "Throw");
+    if (!object || object->kind != Object::Throwable) {
+        Misuse("Throw without a throwable");
+        return JNI_ERR;
+    }
+    TheVm().pending = object;
+    return JNI_OK;
 }
 
 jthrowable JNICALL ExceptionOccurred(JNIEnv*)
@@ -621,6 +1016,18 @@ const JNINativeInterface_* NativeInterface()
         t.GetStringUTFChars = &GetStringUTFChars;
         t.ReleaseStringUTFChars = &ReleaseStringUTFChars;
         t.CallStaticVoidMethod = &CallStaticVoidMethod;
+        t.CallVoidMethod = &CallVoidMethod;
+        t.CallVoidMethodV = &CallVoidMethodV;
+        t.CallVoidMethodA = &CallVoidMethodA;
+        t.CallStaticObjectMethod = &CallStaticObjectMethod;
+        t.CallStaticObjectMethodV = &CallStaticObjectMethodV;
+        t.CallStaticObjectMethodA = &CallStaticObjectMethodA;
+        t.CallStaticIntMethod = &CallStaticIntMethod;
+        t.CallStaticIntMethodV = &CallStaticIntMethodV;
+        t.GetStaticFieldID = &GetStaticFieldID;
+        t.GetStaticBooleanField = &GetStaticBooleanField;
+        t.GetStaticObjectField = &GetStaticObjectField;
+        t.Throw = &ThrowException;
         t.CallStaticVoidMethodV = &CallStaticVoidMethodV;
         t.CallStaticVoidMethodA = &CallStaticVoidMethodA;
         t.ExceptionOccurred = &ExceptionOccurred;
@@ -662,7 +1069,7 @@ bool ParseFailure(const std::string& text, Settings& settings)
     static const char* const steps[] = {
         "create",   "stringclass", "stringinit", "newbytearray",     "newobject",
         "newobject_exception", "utfchars", "findclass", "nomain", "nomain_exception",
-        "newobjectarray", "argstring", "throw", "detach"};
+        "newobjectarray", "argstring", "throw", "detach", "abort"};
     const std::string::size_type colon = text.find(':');
     const std::string step = text.substr(0, colon);
     int at = 0;
@@ -699,6 +1106,11 @@ void SetEventSink(EventSink sink)
 void SetExitFunction(ExitFunction function)
 {
     g_exit = function ? function : &std::exit;
+}
+
+void SetFileWriter(FileWriter writer)
+{
+    g_fileWriter = writer ? writer : &AppendToFile;
 }
 
 const std::vector<std::string>& Events()
@@ -753,6 +1165,11 @@ jint JNICALL CreateJavaVM(JavaVM** javaVm, void** env, void* args)
             if (!vm.exitHook)
                 Misuse("JNI_CreateJavaVM with an exit option without its hook");
         }
+        if (std::strcmp(option, "abort") == 0) {
+            vm.abortHook = reinterpret_cast<void(JNICALL*)()>(initArgs->options[i].extraInfo);
+            if (!vm.abortHook)
+                Misuse("JNI_CreateJavaVM with an abort option without its hook");
+        }
         // An option the fake does not know, as a real VM refuses a misspelt one.
         if (std::strncmp(option, "-Xbogus", 7) == 0 && !initArgs->ignoreUnrecognized &&
             result == JNI_OK)
@@ -760,6 +1177,15 @@ jint JNICALL CreateJavaVM(JavaVM** javaVm, void** env, void* args)
     }
     if (result == JNI_OK && Fails("create"))
         result = JNI_ERR;
+    if (result == JNI_OK && Fails("abort")) {
+        // As a real VM whose boot layer cannot be resolved: it calls the
+        // abort hook, then ends the process.
+        Record("abort");
+        if (vm.abortHook)
+            vm.abortHook();
+        g_exit(1);
+        result = JNI_ERR;
+    }
 
     // On failure the pointers are left set, unlike a real VM: a caller that
     // trusts them after a failed creation is caught destroying a VM that

@@ -24,7 +24,8 @@ struct Settings {
     // Empty: nothing fails. Otherwise one of: create, stringclass,
     // stringinit, newbytearray, newobject, newobject_exception, utfchars,
     // findclass, nomain, nomain_exception, newobjectarray, argstring,
-    // throw, detach.
+    // throw, detach, abort (the creation ends through the abort hook, as
+    // when a main module cannot be resolved).
     std::string failStep;
     // 0: the step fails every time. N > 0: only its N-th occurrence fails
     // (for argstring: the string of the N-th program argument).
@@ -35,6 +36,24 @@ struct Settings {
     // asked for is written, the "exit" hook called, then the exit function.
     bool mainExits = false;
     int exitStatus = 0;
+
+    // The main method every class has (FAKEJVM_MAIN): "static" main(String[]),
+    // "static-noargs" static main(), "instance" main(String[]) or
+    // "instance-noargs" main() on an instance made with the constructor
+    // without arguments.
+    std::string mainKind = "static";
+    // What the runtime's launcher helper (sun/launcher/LauncherHelper) can
+    // do (FAKEJVM_HELPER): "none" (no helper), "classic" (checkAndLoadMain
+    // and makePlatformString, as Java 8 to 20), "maintype" (and
+    // getMainType(), as Java 21) or "fields" (and the static fields
+    // isStaticMain and noArgMain, as Java 22 and later).
+    std::string helper = "fields";
+    // The class checkAndLoadMain gives for a jar (FAKEJVM_JAR_MAIN).
+    std::string jarMain = "fake/JarMain";
+    // When set (FAKEJVM_REFUSE), checkAndLoadMain refuses the program as
+    // the real helper does: it prints this line to System.err and calls
+    // System.exit(1).
+    std::string refusal;
 };
 
 // Parses "step" or "step:N" into settings; false for an unknown step.
@@ -53,9 +72,19 @@ void SetEventSink(EventSink sink);
 using ExitFunction = void (*)(int status);
 void SetExitFunction(ExitFunction function);
 
+// Where the text printed to a PrintStream on a file goes (the runtime
+// helper's refusal, when System.err was set to one): appended to the file
+// with the C library unless set otherwise.
+using FileWriter = void (*)(const std::string& path, const std::string& text);
+void SetFileWriter(FileWriter writer);
+
 // What the fake was given, in order: "create version=0x00010002
 // ignoreUnrecognized=0 nOptions=N", "option <text>", "findclass <name>",
-// "method <name> <signature>", "main <class>", "arg <hex>", "describe",
+// "method <name> <signature>", "field <name> <signature>", "new <class>"
+// (an instance for its main), "printstream <file> <encoding>", "seterr
+// <file>" ("stderr" for the process's own), "close <file>", "helper
+// checkAndLoadMain <mode> <what>", "refuse <text>", "abort", "main <class>"
+// (then its kind unless static main(String[])), "arg <hex>", "describe",
 // "detach", "destroy", "leaks <n>", "unreleased <n>", and "misuse <what>"
 // for a call that breaks the JNI rules. Where the options ask for an archive
 // (-XX:ArchiveClassesAtExit=<path>), "archive <path>" marks the moment a

@@ -12,6 +12,8 @@
 
 #include "FakeJvm.h"
 #include "FakePlatform.h"
+#include "ZipBytes.h"
+#include "jvm/RuntimeRefusal.h"
 #include "jvm/VmHost.h"
 #include "launcher/ErrorReport.h"
 #include "launcher/Launcher.h"
@@ -81,6 +83,21 @@ void RecordProcessExit(int status)
 }
 
 void JNICALL SomeExitHook(jint) {}
+
+// What the fake VM prints to a file (System.err set to one) lands in the
+// platform's files.
+void ToPlatformFile(const std::string& path, const std::string& text)
+{
+    if (g_eventPlatform)
+        g_eventPlatform->fileContents[path] += text;
+}
+
+// Stands in for the end of a refused run.
+void RecordRefusedEnd(int code)
+{
+    if (g_eventPlatform)
+        g_eventPlatform->events.push_back("refused run ends " + std::to_string(code));
+}
 
 class VmHost : public ::testing::Test {
 protected:
@@ -591,6 +608,244 @@ TEST_F(WholeRun, SystemExitMakesTheArchiveInTheExitHook)
     EXPECT_LT(IndexOf("vm exit 3"), committed);
     EXPECT_LT(committed, IndexOf("process exit 3"));
     EXPECT_TRUE(Events("vm misuse").empty());
+}
+
+// --- Programs whose main the runtime's launcher helper chooses -------------------
+
+class ProgramRun : public WholeRun {
+protected:
+    void SetUp() override
+    {
+        fakejvm::SetFileWriter(&ToPlatformFile);
+        fakejvm::SetExitFunction(&RecordProcessExit);
+        SetProcessEnd(&RecordRefusedEnd);
+    }
+    void TearDown() override
+    {
+        fakejvm::SetFileWriter(nullptr);
+        fakejvm::SetExitFunction(nullptr);
+        SetProcessEnd(nullptr);
+        WholeRun::TearDown();
+    }
+
+    // A launch of the configured class with the fake runtime given.
+    void Start(const std::string& helper, const std::string& mainKind,
+               const std::string& release = "25.0.3")
+    {
+        Configure("", false);
+        fakejvm::Settings settings;
+        settings.helper = helper;
+        settings.mainKind = mainKind;
+        fakejvm::Reset(settings);
+        if (!release.empty())
+            platform.fileContents["C:\\jre\\release"] = "JAVA_VERSION=\"" + release + "\"\n";
+    }
+
+    // The VM's events from the helper's lookup on, without the strings the
+    // launcher makes on the way.
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> calls;
+        for (const std::string& event : platform.events) {
+            if (event.rfind("vm ", 0) != 0 || event == "vm findclass java/lang/String" ||
+                event == "vm method <init> ([B)V" || event.rfind("vm create", 0) == 0 ||
+                event.rfind("vm leaks", 0) == 0 || event.rfind("vm unreleased", 0) == 0)
+                continue;
+            calls.push_back(event.substr(3));
+        }
+        return calls;
+    }
+
+    bool Has(const std::string& event) const { return IndexOf(event) >= 0; }
+};
+
+TEST_F(ProgramRun, EachFormOfMainRunsWhereTheRuntimeRunsIt)
+{
+    struct Case {
+        const char* helper;
+        const char* mainKind;
+        const char* ran;       // the main event, or "" when none ran
+        bool helperAsked;
+    };
+    const Case cases[] = {
+        // static main(String[]) never needs the helper.
+        {"fields", "static", "vm main com/example/App", false},
+        {"none", "static", "vm main com/example/App", false},
+        // The other forms, where the helper says which it chose: Java 22
+        // and later (fields), Java 21 (getMainType).
+        {"fields", "static-noargs", "vm main com/example/App static-noargs", true},
+        {"fields", "instance", "vm main com/example/App instance", true},
+        {"fields", "instance-noargs", "vm main com/example/App instance-noargs", true},
+        {"maintype", "instance", "vm main com/example/App instance", true},
+        {"maintype", "static-noargs", "vm main com/example/App static-noargs", true},
+        // Java 8 to 20, or no helper at all: as a class without main.
+        {"classic", "instance", "", false},
+        {"none", "instance-noargs", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.helper) + " " + c.mainKind);
+        platform = FakePlatform();
+        Start(c.helper, c.mainKind);
+        EXPECT_EQ(RunLauncher(platform), *c.ran ? 0 : -1);
+        EXPECT_EQ(Has("vm helper checkAndLoadMain 1 com/example/App"), c.helperAsked);
+        if (*c.ran) {
+            EXPECT_TRUE(Has(c.ran));
+            EXPECT_TRUE(platform.messages.empty());
+            // An instance main runs on an object made first.
+            if (std::string(c.mainKind).rfind("instance", 0) == 0) {
+                EXPECT_LT(IndexOf("vm new com/example/App"), IndexOf(c.ran));
+            }
+            // Arguments only for a main that takes them.
+            const bool arguments = std::string(c.mainKind).find("noargs") == std::string::npos;
+            EXPECT_EQ(Events("vm arg").size(), arguments ? 2u : 0u);
+        } else {
+            // The missing static main(String[]) described; no box, as before.
+            EXPECT_TRUE(Events("vm main").empty());
+            EXPECT_TRUE(platform.messages.empty());
+            EXPECT_EQ(Events("vm describe").size(), 1u);
+        }
+        EXPECT_TRUE(Events("vm misuse").empty());
+    }
+}
+
+TEST_F(ProgramRun, AClassWithoutAnyMainGetsWhatItGotBefore)
+{
+    // The VM reports no exception: the launcher's message.
+    Start("fields", "static");
+    fakejvm::Settings settings;
+    settings.failStep = "nomain";
+    fakejvm::Reset(settings);
+    EXPECT_EQ(RunLauncher(platform), -1);
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, "No main method found in specified class.\n");
+    EXPECT_TRUE(Events("vm helper").empty());
+    EXPECT_TRUE(Events("vm describe").empty());
+    EXPECT_TRUE(Events("vm misuse").empty());
+}
+
+TEST_F(ProgramRun, JarsAndModulesAreStartedByTheHelperInTheirMode)
+{
+    ZipWriter jar;
+    jar.Add("META-INF/MANIFEST.MF", "Main-Class: com.ex.JarMain\n");
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* asked;
+        const char* ran;
+    };
+    const Case cases[] = {
+        {"Main Jar", "C:\\App\\app.jar", "vm helper checkAndLoadMain 2 C:\\App\\app.jar",
+         "vm main com/ex/JarMain"},
+        {"Main Module", "com.ex", "vm helper checkAndLoadMain 3 com.ex", "vm main fake/ModuleMain"},
+        {"Main Module", "com.ex/com.ex.Start", "vm helper checkAndLoadMain 3 com.ex/com.ex.Start",
+         "vm main com/ex/Start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        platform = FakePlatform();
+        Start("fields", "static", "");
+        fakejvm::Settings settings;
+        settings.jarMain = "com.ex.JarMain";
+        fakejvm::Reset(settings);
+        platform.fileContents["C:\\App\\app.jar"] = jar.Bytes();
+        platform.SetIni("Class Path", "Class Path", "");
+        platform.SetIni("Java Runtime Environment", "Main Class", "");
+        platform.SetIni("Java Runtime Environment", c.key, c.value);
+        EXPECT_EQ(RunLauncher(platform), 0);
+        EXPECT_TRUE(platform.messages.empty());
+        // The hooks that report a refusal are the last options (the abort
+        // hook for a module's resolution); System.err goes to a file while
+        // the helper chooses, and comes back after.
+        const std::vector<std::string> options = Events("vm option");
+        const bool module = std::string(c.key) == "Main Module";
+        ASSERT_GE(options.size(), 2u);
+        EXPECT_EQ(options[options.size() - (module ? 2 : 1)], "vm option exit");
+        EXPECT_EQ(options.back() == "vm option abort", module);
+        const std::vector<std::string> calls = Calls();
+        const auto at = [&](const std::string& event) {
+            return std::find(calls.begin(), calls.end(), event) - calls.begin();
+        };
+        const std::string capture = "C:\\Users\\user\\AppData\\Local\\java-launcher-4242.txt";
+        EXPECT_LT(at("seterr " + capture), at(std::string(c.asked).substr(3)));
+        EXPECT_LT(at(std::string(c.asked).substr(3)), at("seterr stderr"));
+        EXPECT_LT(at("close " + capture), at(std::string(c.ran).substr(3)));
+        EXPECT_TRUE(Has(c.ran));
+        EXPECT_EQ(platform.fileContents.count(capture), 0u);
+        EXPECT_TRUE(Events("vm misuse").empty());
+    }
+}
+
+TEST_F(ProgramRun, ARefusalShowsTheRuntimesWordsUnderTheProgramsName)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* mainKind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Main Module", "com.ex/com.ex.Nope", "static",
+         "Could not start the main module com.ex/com.ex.Nope.\n"
+         "Error: Could not find or load main class com.ex.Nope in module com.ex\n"},
+        {"Main Class", "com.example.Abstract", "instance",
+         "Could not start the main class com/example/Abstract.\n"
+         "Error: Could not find or load main class com.ex.Nope in module com.ex\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        platform = FakePlatform();
+        Start("fields", c.mainKind);
+        fakejvm::Settings settings;
+        settings.mainKind = c.mainKind;
+        settings.refusal = "Error: Could not find or load main class com.ex.Nope in module com.ex";
+        fakejvm::Reset(settings);
+        platform.SetIni("Java Runtime Environment", c.key, c.value);
+        platform.environment["LAUNCHER_TRACE"] = "-";
+        RunLauncher(platform);
+        ASSERT_GE(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0].text, c.message);
+        // Shown from the VM's exit, whose thread no window of the launcher
+        // can own a box on.
+        EXPECT_EQ(platform.messages[0].owner, nullptr);
+        EXPECT_LT(IndexOf("vm exit 1"), IndexOf("refused run ends -1"));
+        EXPECT_NE(platform.standardError.find("run: main not run\nexit: -1\n"), std::string::npos);
+        EXPECT_TRUE(Events("vm misuse").empty());
+    }
+}
+
+TEST_F(ProgramRun, AModuleThatCannotBeResolvedEndsTheCreation)
+{
+    Configure("abort", true);
+    platform.SetIni("Java Runtime Environment", "Main Module", "com.missing/com.missing.Main");
+    platform.SetIni("Class Path", "Module Path", "C:\\App\\mods");
+    RunLauncher(platform);
+    ASSERT_GE(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, "Could not find or resolve the main module com.missing.\n");
+    // Creation runs on the launcher's thread: the splash owns the box.
+    EXPECT_EQ(platform.messages[0].owner, platform.splashWindow);
+    EXPECT_EQ(Events("vm option").back(), "vm option abort");
+    EXPECT_LT(IndexOf("vm abort"), IndexOf("refused run ends -1"));
+}
+
+TEST_F(ProgramRun, TheStartupCachesHookStillRunsFirst)
+{
+    Configure("", false);
+    ConfigureCache();
+    platform.fileContents["C:\\jre\\release"] = "JAVA_VERSION=\"25.0.3\"\n";
+    fakejvm::Settings settings;
+    settings.mainExits = true;
+    settings.exitStatus = 3;
+    fakejvm::Reset(settings);
+    EXPECT_EQ(RunLauncher(platform), 0);
+    // One hook, the launcher's, which commits the archive and lets the
+    // program's own exit through.
+    EXPECT_EQ(Events("vm option exit").size(), 1u);
+    const std::vector<std::string> renames = Events("rename");
+    ASSERT_FALSE(renames.empty());
+    EXPECT_LT(IndexOf("vm exit 3"), IndexOf(renames[0]));
+    EXPECT_LT(IndexOf(renames[0]), IndexOf("process exit 3"));
+    EXPECT_TRUE(Events("refused").empty());
+    EXPECT_TRUE(platform.messages.empty());
 }
 
 }  // namespace
