@@ -1,8 +1,10 @@
 """Shared helpers of the real-JVM tests: the build's artefacts and scratch folders."""
 import os
+import select
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 PROBE_CLASSES = os.environ.get("PROBE_CLASSES", "")
@@ -92,3 +94,77 @@ class ScratchTestCase(unittest.TestCase):
             lines = f.read().decode("utf-8").split("\n")
         count = int(lines[2])
         return lines[0], lines[1], lines[3:3 + count]
+
+
+def newest_runtime(minimum):
+    """The newest runtime under /usr/lib/jvm of at least that feature
+    release, as (release, home), or None."""
+    found = [(release, home) for release, home in installed_jdks() if release >= minimum]
+    return found[-1] if found else None
+
+
+class Xvfb:
+    """An X display of the caller's own. Xvfb picks a free display number
+    itself (-displayfd), so that sessions started at once never take the
+    same one; stop() ends this Xvfb by its process id."""
+
+    def __init__(self):
+        reader, writer = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(writer,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(writer)
+        number = b""
+        end = time.monotonic() + 60
+        while time.monotonic() < end and not number.endswith(b"\n"):
+            ready, _, _ = select.select([reader], [], [], 1.0)
+            if ready:
+                chunk = os.read(reader, 16)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(reader)
+        if not number.strip().isdigit():
+            self.stop()
+            raise RuntimeError("Xvfb gave no display number")
+        self.display = ":" + number.strip().decode()
+
+    def env(self):
+        return {"DISPLAY": self.display}
+
+    def visible_windows(self, name):
+        """Ids of the visible windows whose name matches the pattern."""
+        done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                              env=clean_env(self.env()), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+        return done.stdout.decode().split()
+
+    def window_size(self, window):
+        done = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                              env=clean_env(self.env()), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+        values = dict(line.split("=", 1) for line in done.stdout.decode().split() if "=" in line)
+        return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+    def wait_window(self, name, process=None, timeout=120):
+        """The first visible window whose name matches, or None after the
+        timeout or once the process has ended."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            found = self.visible_windows(name)
+            if found:
+                return found[0]
+            if process is not None and process.poll() is not None:
+                return None
+            time.sleep(0.2)
+        return None
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(timeout=30)

@@ -1,0 +1,4 @@
+module probe.fx {
+    requires javafx.graphics;
+    exports probe.fx;
+}

@@ -1,0 +1,2 @@
+module probe.mod {
+}

@@ -1,0 +1,7 @@
+package probe;
+
+public class StaticNoArgsMain {
+    static void main() {
+        Report.write("static main()");
+    }
+}
