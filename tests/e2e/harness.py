@@ -150,7 +150,8 @@ class Session:
         self.env.update(read_session_env(self.session_dir))
         # Nothing of the caller's runs into the launcher: no runtime, no trace.
         for name in ("FAKEJVM_RECORD", "FAKEJVM_FAIL", "FAKEJVM_MAIN_WAIT_FILE", "JAVA_HOME",
-                     "LAUNCHER_TRACE"):
+                     "LAUNCHER_TRACE", "FAKEJVM_MAIN", "FAKEJVM_HELPER", "FAKEJVM_JAR_MAIN",
+                     "FAKEJVM_REFUSE", "FAKESPLASH_FAIL"):
             self.env.pop(name, None)
         self.bits = pe_bits(self.launcher_exe)
         self.reg_view = "/reg:64" if self.bits == 64 else "/reg:32"
@@ -321,11 +322,14 @@ class App:
         return os.path.join(self.folder, *parts)
 
 
-def make_jre(session, home, variant="", location="client", marker=True, library=None):
+def make_jre(session, home, variant="", location="client", marker=True, library=None,
+             splash=False, release=None):
     """Lays out a JRE home: bin\\<location>\\jvm.dll from the test jvm.dll
     variant ("" the full one, "nocreate", "nodefaults", "needsrt"), or the
     given file; bin\\java.dll as the marker when asked. The needsrt variant
-    also gets its fakejvmrt.dll in bin\\. Returns the home's Unix path."""
+    also gets its fakejvmrt.dll in bin\\; with splash, bin\\ gets the test
+    splashscreen.dll; with release, a release file of that JAVA_VERSION.
+    Returns the home's Unix path."""
     bin_dir = os.path.join(home, "bin")
     os.makedirs(os.path.join(bin_dir, location), exist_ok=True)
     source = library or os.path.join(session.fakejvm_dir, variant, "jvm.dll")
@@ -336,6 +340,12 @@ def make_jre(session, home, variant="", location="client", marker=True, library=
     if marker:
         with open(os.path.join(bin_dir, "java.dll"), "wb") as f:
             f.write(b"marker: not a library\n")
+    if splash:
+        shutil.copyfile(os.path.join(session.fakejvm_dir, "splash", "splashscreen.dll"),
+                        os.path.join(bin_dir, "splashscreen.dll"))
+    if release is not None:
+        with open(os.path.join(home, "release"), "w") as f:
+            f.write('JAVA_VERSION="%s"\n' % release)
     return home
 
 

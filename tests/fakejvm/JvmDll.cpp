@@ -29,6 +29,14 @@
 //   FAKEJVM_EXIT            main calls System.exit with this status: the
 //                           archive asked for is written, the launcher's
 //                           exit hook called, then the process ends.
+//   FAKEJVM_MAIN            the main every class has: static (the
+//                           default), static-noargs, instance,
+//                           instance-noargs.
+//   FAKEJVM_HELPER          what sun/launcher/LauncherHelper can do: none,
+//                           classic, maintype, fields (the default).
+//   FAKEJVM_JAR_MAIN        the class checkAndLoadMain gives for a jar.
+//   FAKEJVM_REFUSE          checkAndLoadMain refuses: this line to
+//                           System.err, then System.exit(1).
 // Asked for an archive (-XX:ArchiveClassesAtExit=<path>), the DLL writes a
 // small file at that path when a real VM would write one, starting with
 // the header of a real archive.
@@ -119,6 +127,14 @@ void Configure()
         settings.mainExits = true;
         settings.exitStatus = std::atoi(exit);
     }
+    if (const char* main = std::getenv("FAKEJVM_MAIN"))
+        settings.mainKind = main;
+    if (const char* helper = std::getenv("FAKEJVM_HELPER"))
+        settings.helper = helper;
+    if (const char* jarMain = std::getenv("FAKEJVM_JAR_MAIN"))
+        settings.jarMain = jarMain;
+    if (const char* refusal = std::getenv("FAKEJVM_REFUSE"))
+        settings.refusal = refusal;
     fakejvm::Reset(settings);
 }
 

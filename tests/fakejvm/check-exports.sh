@@ -1,5 +1,6 @@
 #!/bin/sh
-# Checks the test jvm.dll variants as the Windows loader will see them:
+# Checks the test jvm.dll variants (and the test splashscreen.dll) as the
+# Windows loader will see them:
 # which invocation entries each exports (undecorated, also on 32-bit), and
 # that each imports only Windows' own DLLs (plus fakejvmrt.dll where that is
 # the point).
@@ -42,7 +43,7 @@ only_windows_imports() {
 }
 
 for dll in "$out/jvm.dll" "$out/nocreate/jvm.dll" "$out/nodefaults/jvm.dll" \
-           "$out/needsrt/jvm.dll" "$out/needsrt/fakejvmrt.dll"; do
+           "$out/needsrt/jvm.dll" "$out/needsrt/fakejvmrt.dll" "$out/splash/splashscreen.dll"; do
     [ -f "$dll" ] || { echo "FAIL: $dll missing"; failed=1; }
 done
 [ $failed -eq 0 ] || exit 1
@@ -56,6 +57,11 @@ expect "$out/nodefaults/jvm.dll" JNI_GetDefaultJavaVMInitArgs absent
 expect "$out/needsrt/jvm.dll" JNI_CreateJavaVM present
 expect "$out/needsrt/jvm.dll" JNI_GetDefaultJavaVMInitArgs present
 expect "$out/needsrt/fakejvmrt.dll" FakeJvmRuntimeVersion present
+# The splash library's entries as the launcher looks them up.
+for entry in SplashInit SplashLoadFile SplashLoadMemory SplashSetFileJarName SplashClose \
+             SplashSetScaleFactor SplashGetScaledImgNameMaxPstfixLen SplashGetScaledImageName; do
+    expect "$out/splash/splashscreen.dll" $entry present
+done
 
 # No decorated name (JNI_CreateJavaVM@12) may be left beside the plain one.
 for dll in "$out/jvm.dll" "$out/nocreate/jvm.dll" "$out/nodefaults/jvm.dll" "$out/needsrt/jvm.dll"; do
@@ -73,6 +79,7 @@ only_windows_imports "$out/jvm.dll"
 only_windows_imports "$out/nocreate/jvm.dll"
 only_windows_imports "$out/nodefaults/jvm.dll"
 only_windows_imports "$out/needsrt/fakejvmrt.dll"
+only_windows_imports "$out/splash/splashscreen.dll"
 only_windows_imports "$out/needsrt/jvm.dll" fakejvmrt.dll
 if ! imports "$out/needsrt/jvm.dll" | grep -qx fakejvmrt.dll; then
     echo "FAIL: $out/needsrt/jvm.dll does not import fakejvmrt.dll"
