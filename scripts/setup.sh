@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need from Debian's packages.
+# jEdit and pdfsam are real Java desktop applications the Linux tests start
+# (pdfsam brings Debian's JavaFX modules, which a module test uses too).
 # Safe to run again: it only installs what is missing.
 set -euo pipefail
 
@@ -11,7 +13,8 @@ need=(cmake ninja-build g++ make
       openjdk-17-jdk-headless googletest
       clang-14 libclang-rt-14-dev libc6:i386
       osslsigncode openssl
-      locales file binutils python3 hyperfine time)
+      locales file binutils python3 hyperfine time
+      jedit pdfsam)
 
 missing=()
 for p in "${need[@]}"; do

@@ -334,6 +334,32 @@ TEST(PosixFiles, ReadFileBytesReadsAtMostTheLimit)
     EXPECT_FALSE(platform.ReadFileBytes(dir.Path(), 100, bytes));  // a folder
 }
 
+TEST(PosixFiles, ReadFileRangeReadsExactlyThoseBytes)
+{
+    TempDir dir;
+    PosixPlatform platform = MakePlatform();
+    std::string content;
+    for (int i = 0; i < 300000; ++i)
+        content += static_cast<char>('a' + i % 26);
+    WriteText(dir.Path() + "/app.jar", content);
+    struct Case {
+        std::uint64_t offset;
+        std::size_t size;
+        bool read;
+    };
+    for (const Case& c : {Case{0, 10, true}, Case{299990, 10, true}, Case{123457, 200000, false},
+                          Case{290000, 10000, true}, Case{300000, 0, true}, Case{300000, 1, false},
+                          Case{1ull << 40, 1, false}}) {
+        std::string bytes = "stale";
+        EXPECT_EQ(platform.ReadFileRange(dir.Path() + "/app.jar", c.offset, c.size, bytes), c.read)
+            << c.offset << "+" << c.size;
+        EXPECT_EQ(bytes, c.read ? content.substr(c.offset, c.size) : std::string());
+    }
+    std::string bytes;
+    EXPECT_FALSE(platform.ReadFileRange(dir.Path() + "/missing", 0, 1, bytes));
+    EXPECT_FALSE(platform.ReadFileRange(dir.Path(), 0, 1, bytes));  // a folder
+}
+
 TEST(PosixFiles, AppendToFileCreatesAndAppends)
 {
     TempDir dir;

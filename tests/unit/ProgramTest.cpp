@@ -11,6 +11,7 @@
 #include "launcher/ClassPathWildcards.h"
 #include "launcher/Configuration.h"
 #include "launcher/Launcher.h"
+#include "jvm/RuntimeSplash.h"
 
 namespace {
 
@@ -277,6 +278,45 @@ TEST_F(ProgramTest, NewKeysAreTracedOnlyWhenSet)
     }
     EXPECT_NE(platform.standardError.find("config: [Java Runtime Environment] Main Jar=C:\\App\\app.jar\n"),
               std::string::npos);
+}
+
+TEST(ChooseRuntimeSplash, TheLaunchersOwnSplashAndTheSwitchesWin)
+{
+    struct Case {
+        const char* what;
+        const char* option;
+        const char* jarSplash;
+        bool bitmap;
+        bool noSplash;
+        const char* parameter;
+        const char* file;
+        const char* jar;
+    };
+    const Case cases[] = {
+        {"-splash:", "splash.png", "", false, false, "", "splash.png", ""},
+        {"the jar's image", "", "images/s.gif", false, false, "", "images/s.gif", "C:\\app.jar"},
+        {"-splash: before the jar's image", "splash.png", "images/s.gif", false, false, "",
+         "splash.png", ""},
+        {"the launcher's bitmap configured", "splash.png", "images/s.gif", true, false, "", "", ""},
+        {"-nosplash", "splash.png", "", false, true, "", "", ""},
+        {"a headless VM", "", "images/s.gif", false, false, "-Djava.awt.headless=true", "", ""},
+        {"not headless", "", "images/s.gif", false, false, "-Djava.awt.headless=false",
+         "images/s.gif", "C:\\app.jar"},
+        {"no image named", "", "", false, false, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        FakePlatform platform;
+        Launcher launcher(platform);
+        launcher.program.splashOption = c.option;
+        launcher.program.jarSplash = c.jarSplash;
+        launcher.program.jar = "C:\\app.jar";
+        launcher.program.bitmapSplash = c.bitmap;
+        launcher.program.noSplashSwitch = c.noSplash;
+        launcher.vmOptions = {"-Djava.class.path=C:\\app.jar", c.parameter};
+        const SplashImage image = ChooseRuntimeSplash(launcher);
+        EXPECT_EQ(image.file, c.file) << c.what;
+        EXPECT_EQ(image.jar, c.jar) << c.what;
+    }
 }
 
 }  // namespace

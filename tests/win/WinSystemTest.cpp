@@ -75,6 +75,33 @@ TEST(WinSystem, ReadFileBytesReadsAtMostTheLimit)
     EXPECT_FALSE(platform.ReadFileBytes(folder.Path() + "sub", 100, bytes));
 }
 
+TEST(WinSystem, ReadFileRangeReadsExactlyThoseBytes)
+{
+    TempFolder folder;
+    WinPlatform platform(GetModuleHandleA(nullptr));
+    std::string content;
+    for (int i = 0; i < 300000; ++i)
+        content += static_cast<char>('a' + i % 26);
+    const std::string path = folder.Write("app.jar", content);
+    struct Case {
+        std::uint64_t offset;
+        std::size_t size;
+        bool read;
+    };
+    for (const Case& c : {Case{0, 10, true}, Case{299990, 10, true}, Case{123457, 200000, false},
+                          Case{290000, 10000, true}, Case{300000, 0, true}, Case{300000, 1, false},
+                          Case{1ull << 40, 1, false}}) {
+        std::string bytes = "stale";
+        EXPECT_EQ(platform.ReadFileRange(path, c.offset, c.size, bytes), c.read)
+            << c.offset << "+" << c.size;
+        EXPECT_EQ(bytes, c.read ? content.substr(c.offset, c.size) : std::string());
+    }
+    std::string bytes;
+    EXPECT_FALSE(platform.ReadFileRange(folder.Path() + "missing", 0, 1, bytes));
+    folder.Write("sub\\x");
+    EXPECT_FALSE(platform.ReadFileRange(folder.Path() + "sub", 0, 1, bytes));
+}
+
 TEST(WinSystem, AppendToFileCreatesAndAppends)
 {
     TempFolder folder;
