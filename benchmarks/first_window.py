@@ -10,15 +10,18 @@ on each runtime:
 taking turns (the order rotates every round), after warm-up rounds that are
 dropped. Each run is timed from just before the process is spawned to the
 moment its first window ("jEdit - ...") is visible on a display of the
-script's own (Xvfb), seen by polling xdotool every 20 ms; the process is
-then ended. Printed per runtime: median, quartiles and the ratio of each
-median to java -jar's, and how loaded the machine was (the load average
-before and after).
+script's own (Xvfb), seen by polling xdotool every 50 ms; the process is
+then ended. Printed per runtime: median, quartiles, the ratio of each
+median to java -jar's and the median of the ratios of the runs of one
+round (which the drift of a shared machine's speed affects less), and how
+loaded the machine was (the load average before and after). A run whose
+program could not reach the display (Xvfb on a loaded machine now and then
+refuses a connection) is repeated and counted.
 
 jEdit is started with -nosettings -noserver, so that no run finds what an
 earlier one left. The cache of the warm runs is made once, before the
-measured rounds, by a run that ends normally (jEdit is closed through its
-window, so that the runtime writes the archive at exit).
+measured rounds, by a run that ends as a program ends (SIGTERM a few
+seconds after its window, so that the runtime writes the archive at exit).
 
     benchmarks/first_window.py [--runs 15] [--jdk FOLDER ...]
 
@@ -29,8 +32,9 @@ launcher), jEdit (apt-get install jedit), Xvfb and xdotool.
 """
 import argparse
 import os
-import select
+import random
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -68,28 +72,58 @@ def default_runtimes():
     return homes + newer[-1:]
 
 
+def display_taken(number):
+    """True when display number is held: its lock file, its socket file, or
+    a server answering on its abstract socket."""
+    if (os.path.exists("/tmp/.X%d-lock" % number) or
+            os.path.exists("/tmp/.X11-unix/X%d" % number)):
+        return True
+    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        probe.connect("\0/tmp/.X11-unix/X%d" % number)
+        return True
+    except OSError:
+        return False
+    finally:
+        probe.close()
+
+
 class Display:
-    """An Xvfb of the script's own; it picks a free display number."""
+    """An Xvfb of the script's own, on a number well above those -displayfd
+    hands out: on a shared machine other sessions' servers may hold a low
+    number's abstract socket after their lock files are gone. The server a
+    client reaches is checked to be this one by a screen size of its own."""
 
     def __init__(self):
-        reader, writer = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-screen", "0",
-                                      "1280x1024x24", "-nolisten", "tcp"],
-                                     pass_fds=(writer,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
-        os.close(writer)
-        number = b""
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([reader], [], [], 30)
-            if not ready:
-                raise RuntimeError("Xvfb gave no display")
-            number += os.read(reader, 16)
-        os.close(reader)
-        self.name = ":" + number.decode().strip()
+        for _ in range(20):
+            number = random.randrange(200, 1000)
+            if display_taken(number):
+                continue
+            size = "%dx1024" % (1280 + random.randrange(1, 64))
+            name = ":%d" % number
+            log = open(os.path.join(WORK, "xvfb.log"), "ab")
+            proc = subprocess.Popen(["Xvfb", name, "-screen", "0", size + "x24", "-nolisten", "tcp"],
+                                    stdout=log, stderr=log, start_new_session=True)
+            log.close()
+            end = time.monotonic() + 60
+            while proc.poll() is None and time.monotonic() < end and not display_taken(number):
+                time.sleep(0.05)
+            done = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
+                                  env=dict(os.environ, DISPLAY=name), timeout=60)
+            if proc.poll() is None and done.stdout.decode().split() == size.split("x"):
+                self.proc, self.name = proc, name
+                return
+            proc.terminate()
+            proc.wait(timeout=30)
+        raise RuntimeError("no free X display number found")
 
     def window(self):
-        done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", TITLE],
-                              env=dict(os.environ, DISPLAY=self.name), capture_output=True)
+        try:
+            done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", TITLE],
+                                  env=dict(os.environ, DISPLAY=self.name), capture_output=True,
+                                  timeout=30)
+        except subprocess.TimeoutExpired:
+            return []
         return done.stdout.split()[:1]
 
     def close(self):
@@ -111,41 +145,66 @@ def launcher_app(name, home, cache):
     return exe
 
 
+class NoWindow(Exception):
+    """The process ended before its window."""
+
+
 def to_first_window(command, display, env):
     """Seconds from spawn to the first visible jEdit window."""
+    log = open(os.path.join(WORK, "output.log"), "ab")
     start = time.perf_counter()
-    proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                             start_new_session=True)
+    log.close()
     try:
         while True:
             if display.window():
                 return time.perf_counter() - start
             if proc.poll() is not None:
-                raise RuntimeError("%s ended with %s before its window" % (command[0], proc.returncode))
+                raise NoWindow("%s ended with %s before its window (its output: %s)" %
+                               (command[0], proc.returncode, os.path.join(WORK, "output.log")))
             if time.perf_counter() - start > 120:
                 raise RuntimeError("no window within 120 s: %s" % command)
-            time.sleep(0.02)
+            time.sleep(0.05)
     finally:
         if proc.poll() is None:
             os.killpg(proc.pid, 9)
         proc.wait()
         # The window must be gone before the next run looks for its own.
-        while display.window():
-            time.sleep(0.02)
+        gone = time.perf_counter() + 30
+        while display.window() and time.perf_counter() < gone:
+            time.sleep(0.05)
+
+
+def measured(command, display, env, failures):
+    """to_first_window, again after a run whose process could not reach the
+    display (on a loaded machine Xvfb sometimes refuses a connection):
+    such runs are counted, not timed."""
+    for _ in range(3):
+        try:
+            return to_first_window(command, display, env)
+        except NoWindow:
+            failures.append(command[0])
+            time.sleep(1)
+    return to_first_window(command, display, env)
 
 
 def make_archive(exe, display, env):
-    """One run that ends normally, so that the runtime writes the archive:
-    jEdit is closed through its window."""
-    proc = subprocess.Popen([exe] + ARGUMENTS, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    """One run that ends as a program ends, so that the runtime writes the
+    archive: a few seconds after its window, jEdit gets SIGTERM, on which
+    the runtime exits as on System.exit (the archive is written, the
+    launcher's exit hook keeps it)."""
+    with open(os.path.join(WORK, "output.log"), "ab") as log:
+        proc = subprocess.Popen([exe] + ARGUMENTS, env=env, stdin=subprocess.DEVNULL,
+                                stdout=log, stderr=log)
+    end = time.monotonic() + 120
     while not display.window():
+        if proc.poll() is not None or time.monotonic() > end:
+            raise RuntimeError("jEdit showed no window to make the archive with (its output: %s)"
+                               % os.path.join(WORK, "output.log"))
         time.sleep(0.1)
-    time.sleep(3)
-    window = display.window()[0]
-    subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers", "ctrl+q"],
-                   env=dict(os.environ, DISPLAY=display.name), capture_output=True)
+    time.sleep(5)
+    proc.terminate()
     proc.wait(timeout=120)
 
 
@@ -182,22 +241,37 @@ def main():
                 "Main Jar": [launcher_app("plain-" + home_name, home, False)] + ARGUMENTS,
                 "cache warm": [launcher_app("cached-" + home_name, home, True)] + ARGUMENTS,
             }
-            make_archive(commands["cache warm"][0], display, env)
+            for attempt in range(3):
+                try:
+                    make_archive(commands["cache warm"][0], display, env)
+                    break
+                except RuntimeError:
+                    if attempt == 2:
+                        raise
             archives = [n for n in os.listdir(os.path.join(cache_home, "jedit")) if n.endswith(".jsa")]
             times = {way: [] for way in WAYS}
+            failures = []
             for round_number in range(options.warmup + options.runs):
                 order = WAYS[round_number % len(WAYS):] + WAYS[:round_number % len(WAYS)]
                 for way in order:
-                    elapsed = to_first_window(commands[way], display, env)
+                    elapsed = measured(commands[way], display, env, failures)
                     if round_number >= options.warmup:
                         times[way].append(elapsed)
-            print("\n%s (%s), spawn to first window, %d runs each, archive %s:" %
-                  (home_name, home, options.runs, archives or "none"))
+                print("  round %d: %s" % (round_number + 1, ", ".join(
+                    "%s %.0f ms" % (way, times[way][-1] * 1000) for way in WAYS if times[way])),
+                    file=sys.stderr, flush=True)
+            print("\n%s (%s), spawn to first window, %d runs each, archive %s; "
+                  "runs that ended before their window, repeated: %d" %
+                  (home_name, home, options.runs, archives or "none", len(failures)))
             base = statistics.median(times["java -jar"])
             for way in WAYS:
                 low, median, high = quartiles(times[way])
-                print("  %-10s median %5.0f ms  (quartiles %5.0f to %5.0f)  %.2f x java -jar" %
-                      (way, median * 1000, low * 1000, high * 1000, median / base))
+                # Each run against java -jar's of the same round: the drift
+                # of a shared machine's speed cancels out.
+                paired = statistics.median(t / j for t, j in zip(times[way], times["java -jar"]))
+                print("  %-10s median %5.0f ms  (quartiles %5.0f to %5.0f)  %.2f x java -jar, "
+                      "paired by round %.2f x" %
+                      (way, median * 1000, low * 1000, high * 1000, median / base, paired))
         print("\nload average after: %.2f %.2f %.2f" % os.getloadavg())
     finally:
         display.close()

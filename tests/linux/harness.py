@@ -1,7 +1,8 @@
 """Shared helpers of the real-JVM tests: the build's artefacts and scratch folders."""
 import os
-import select
+import random
 import shutil
+import socket
 import subprocess
 import tempfile
 import time
@@ -103,32 +104,53 @@ def newest_runtime(minimum):
     return found[-1] if found else None
 
 
+def display_taken(number):
+    """True when display number is held: its lock file, its socket file, or
+    a server answering on its abstract socket."""
+    if (os.path.exists("/tmp/.X%d-lock" % number) or
+            os.path.exists("/tmp/.X11-unix/X%d" % number)):
+        return True
+    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        probe.connect("\0/tmp/.X11-unix/X%d" % number)
+        return True
+    except OSError:
+        return False
+    finally:
+        probe.close()
+
+
 class Xvfb:
-    """An X display of the caller's own. Xvfb picks a free display number
-    itself (-displayfd), so that sessions started at once never take the
-    same one; stop() ends this Xvfb by its process id."""
+    """An X display of the caller's own; stop() ends this Xvfb by its
+    process id.
+
+    Not -displayfd: on this kind of machine the Xvfb of other sessions
+    lose their lock files in /tmp while they run, so -displayfd takes a
+    number whose abstract socket another server still holds, and clients,
+    which try that socket first, reach the other server. So the number is
+    one well above those that -displayfd hands out, free by every sign, and
+    the server a client reaches there is checked to be this one by a screen
+    size of its own."""
 
     def __init__(self):
-        reader, writer = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(writer,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, start_new_session=True)
-        os.close(writer)
-        number = b""
-        end = time.monotonic() + 60
-        while time.monotonic() < end and not number.endswith(b"\n"):
-            ready, _, _ = select.select([reader], [], [], 1.0)
-            if ready:
-                chunk = os.read(reader, 16)
-                if not chunk:
-                    break
-                number += chunk
-        os.close(reader)
-        if not number.strip().isdigit():
-            self.stop()
-            raise RuntimeError("Xvfb gave no display number")
-        self.display = ":" + number.strip().decode()
+        for _ in range(20):
+            number = random.randrange(200, 1000)
+            if display_taken(number):
+                continue
+            size = (1024 + random.randrange(1, 64), 768)
+            display = ":%d" % number
+            proc = subprocess.Popen(
+                ["Xvfb", display, "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp"],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                start_new_session=True)
+            end = time.monotonic() + 60
+            while proc.poll() is None and time.monotonic() < end and not display_taken(number):
+                time.sleep(0.05)
+            if proc.poll() is None and display_size(display) == size:
+                self.proc, self.display = proc, display
+                return
+            stop_process(proc)
+        raise RuntimeError("no free X display number found")
 
     def env(self):
         return {"DISPLAY": self.display}
@@ -161,10 +183,27 @@ class Xvfb:
         return None
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(timeout=30)
+        stop_process(self.proc)
+
+
+def display_size(display):
+    """(width, height) of the screen a client of that display reaches, or
+    None when none answers."""
+    try:
+        done = subprocess.run(["xdotool", "getdisplaygeometry"], env=clean_env({"DISPLAY": display}),
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None
+    values = done.stdout.split()
+    return (int(values[0]), int(values[1])) if done.returncode == 0 and len(values) == 2 else None
+
+
+def stop_process(proc):
+    """Ends a process started here, by its own id, and reaps it."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait(timeout=30)

@@ -36,6 +36,8 @@ JEDIT_JAR = "/usr/share/jedit/jedit.jar"
 PDFSAM_HOME = "/usr/share/pdfsam"
 
 NEWER = newest_runtime(25)
+# What a Java program prints when its display refuses the connection.
+X_REFUSED = "Can't connect to X11 window server"
 NO_NEWER = ("no runtime of Java 25 or later under /usr/lib/jvm (a fresh Debian 12 has only "
             "OpenJDK 17): the newer forms of main are not tried")
 
@@ -360,12 +362,28 @@ class RuntimeSplashTest(ProgramTestCase):
     def setUp(self):
         super().setUp()
         self.display = Xvfb()
-        self.addCleanup(self.display.stop)
+        self.addCleanup(lambda: self.display.stop())
         self.hold = self.path("release-splash")
 
     def run_probe(self, expect_window, *arguments, **config):
         """Runs SplashProbe; with expect_window, waits for the splash window
-        on the display before letting the probe end. The probe's report."""
+        on the display before letting the probe end. The probe's report,
+        and the splash window's size. Once more on a new display when the
+        splash library could not reach this one (on a loaded machine Xvfb
+        now and then refuses a connection)."""
+        for attempt in range(2):
+            report, size, err = self.probe_once(expect_window, *arguments, **config)
+            refused = X_REFUSED in err or any("(no display?)" in line for line in self.traced())
+            if not (expect_window and refused and attempt == 0):
+                break
+            self.display.stop()
+            self.display = Xvfb()
+        if expect_window:
+            self.assertIsNotNone(size, "no splash window on the display: %s" % err)
+        return report, size
+
+    def probe_once(self, expect_window, *arguments, **config):
+        config = dict(config)
         config.setdefault("class_path", PROBE_CLASSES)
         config.setdefault("main_class", "probe.SplashProbe")
         config["parameters"] = ("-Dprobe.hold=%s " % self.hold) + config.get("parameters", "")
@@ -379,6 +397,7 @@ class RuntimeSplashTest(ProgramTestCase):
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             window = None
+            size = None
             end = time.monotonic() + TIMEOUT
             while not os.path.exists(self.echo) and proc.poll() is None and time.monotonic() < end:
                 time.sleep(0.1)
@@ -393,10 +412,8 @@ class RuntimeSplashTest(ProgramTestCase):
                 proc.kill()
                 proc.wait()
         self.assertEqual(proc.returncode, 0, err)
-        if expect_window:
-            self.assertIsNotNone(window, "no splash window on the display")
-            return self.report(), size
-        return self.report(), None
+        report = self.report() if os.path.exists(self.echo) else []
+        return report, size if window else None, err.decode("utf-8", "replace")
 
     def test_the_splash_of_the_option_and_of_the_jar(self):
         os.makedirs(self.path("app"), exist_ok=True)
@@ -439,25 +456,32 @@ class RealApplicationsTest(ProgramTestCase):
     """Debian's jEdit and pdfsam, end to end: their first window seen."""
 
     def run_until_window(self, name, arguments=()):
+        # Once more on a new display when the program could not reach this
+        # one: on a loaded machine Xvfb now and then refuses a connection.
+        for attempt in range(2):
+            window, output = self.start_until_window(name, arguments)
+            if window or X_REFUSED not in output:
+                break
+        self.assertIsNotNone(window, "no window %r; the launcher wrote: %s" % (name, output[-2000:]))
+        return output
+
+    def start_until_window(self, name, arguments):
         display = Xvfb()
         self.addCleanup(display.stop)
         env = clean_env({"LAUNCHER_JVM_ROOT": self.jvm_root, "HOME": self.home,
                          "LAUNCHER_TRACE": self.trace, "DISPLAY": display.display})
-        log = open(self.path("output.txt"), "wb")
-        self.addCleanup(log.close)
-        proc = subprocess.Popen([self.app] + list(arguments), env=env, cwd=self.dir,
-                                stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                start_new_session=True)
-        try:
-            window = display.wait_window(name, proc, timeout=180)
-        finally:
-            if proc.poll() is None:
-                os.killpg(proc.pid, 9)
-            proc.wait(timeout=TIMEOUT)
+        with open(self.path("output.txt"), "wb") as log:
+            proc = subprocess.Popen([self.app] + list(arguments), env=env, cwd=self.dir,
+                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                    start_new_session=True)
+            try:
+                window = display.wait_window(name, proc, timeout=180)
+            finally:
+                if proc.poll() is None:
+                    os.killpg(proc.pid, 9)
+                proc.wait(timeout=TIMEOUT)
         with open(self.path("output.txt"), "rb") as f:
-            output = f.read().decode("utf-8", "replace")
-        self.assertIsNotNone(window, "no window %r; the launcher wrote: %s" % (name, output[-2000:]))
-        return output
+            return window, f.read().decode("utf-8", "replace")
 
     def test_jedit_from_its_jar_alone(self):
         if not os.path.isfile(JEDIT_JAR):
