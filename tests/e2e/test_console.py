@@ -118,8 +118,10 @@ class ProgramRuns(ConsoleTestCase):
                 result = self.run_console(app, args=["one", "two"], stdin=data,
                                           env={"FAKEJVM_PRINT": "hello", "FAKEJVM_STDIN": "1"})
                 self.assertEqual(result.exit_code, 0)
-                self.assertEqual(result.stdout, b"java stdout hello\nruntime stdout hello\r\n")
-                self.assertEqual(result.stderr, b"java stderr hello\nruntime stderr hello\r\n")
+                self.assertEqual(result.stdout, b"java stdout hello\nruntime stdout hello\r\n"
+                                                b"runtime fd 1 hello\r\n")
+                self.assertEqual(result.stderr, b"java stderr hello\nruntime stderr hello\r\n"
+                                                b"runtime fd 2 hello\r\n")
                 self.assertEqual(result.record.events("stdin"), [data.hex()])
                 self.assertEqual(result.record.args, [b"one", b"two"])
                 self.assertEqual(result.record.events("misuse"), [])

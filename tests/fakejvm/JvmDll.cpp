@@ -32,10 +32,11 @@
 //   FAKEJVM_PRINT           main writes "java stdout <text>" and "java
 //                           stderr <text>" through the standard handles as
 //                           they were at JNI_CreateJavaVM (where Java's
-//                           System.out and System.err write), then "runtime
-//                           stdout <text>" and "runtime stderr <text>"
-//                           through the runtime's C library (fakejvmio.dll),
-//                           a line each.
+//                           System.out and System.err write), then through
+//                           the runtime's C library (fakejvmio.dll) "runtime
+//                           stdout <text>" and "runtime stderr <text>" to its
+//                           streams and "runtime fd 1 <text>" and "runtime
+//                           fd 2 <text>" to its descriptors, a line each.
 //   FAKEJVM_STDIN           main reads standard input to its end through the
 //                           runtime's C library and records "stdin <hex>".
 // Like a real VM it loads its runtime's C library when it is loaded
@@ -119,7 +120,7 @@ HANDLE g_javaOutput = nullptr;
 HANDLE g_javaError = nullptr;
 
 // The runtime's C library (fakejvmio.dll), as loaded with this library.
-using IoWrite = void (*)(int stream, const char* text);
+using IoWrite = void (*)(int stream, int descriptor, const char* text);
 using IoRead = int (*)(char* buffer, int size);
 IoWrite g_ioWrite = nullptr;
 IoRead g_ioRead = nullptr;
@@ -165,8 +166,10 @@ void MainStreams()
         WriteToHandle(g_javaOutput, std::string("java stdout ") + text + "\n");
         WriteToHandle(g_javaError, std::string("java stderr ") + text + "\n");
         if (g_ioWrite) {
-            g_ioWrite(1, (std::string("runtime stdout ") + text + "\n").c_str());
-            g_ioWrite(2, (std::string("runtime stderr ") + text + "\n").c_str());
+            g_ioWrite(1, 0, (std::string("runtime stdout ") + text + "\n").c_str());
+            g_ioWrite(2, 0, (std::string("runtime stderr ") + text + "\n").c_str());
+            g_ioWrite(1, 1, (std::string("runtime fd 1 ") + text + "\n").c_str());
+            g_ioWrite(2, 1, (std::string("runtime fd 2 ") + text + "\n").c_str());
         } else {
             AppendToRecord("misuse FAKEJVM_PRINT without fakejvmio.dll beside jvm.dll");
         }
@@ -191,7 +194,7 @@ void MainStreams()
     AppendToRecord("console event " + std::to_string(event));
     if (event == CTRL_BREAK_EVENT) {
         if (g_ioWrite)
-            g_ioWrite(1, "Full thread dump (fake VM)\n");
+            g_ioWrite(1, 0, "Full thread dump (fake VM)\n");
         return TRUE;
     }
     AppendToRecord("shutdown hooks");

@@ -12,10 +12,17 @@
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+#include <string.h>
 
-/* Writes text to standard output (1) or standard error (2). */
-__declspec(dllexport) void FakeJvmIoWrite(int stream, const char* text)
+/* Writes text to the stream stdout (1) or stderr (2), as a VM's logging
+ * does, or straight to the descriptor 1 or 2, as its own terminal output
+ * does (HotSpot's -Xlog and its tty). */
+__declspec(dllexport) void FakeJvmIoWrite(int stream, int descriptor, const char* text)
 {
+    if (descriptor) {
+        _write(stream, text, (unsigned)strlen(text));
+        return;
+    }
     FILE* file = stream == 2 ? stderr : stdout;
     fputs(text, file);
     fflush(file);
