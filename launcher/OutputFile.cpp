@@ -3,22 +3,22 @@
 #include "launcher/Chars.h"
 #include "launcher/Launcher.h"
 
-namespace {
-
-std::string Digits(int value, std::string::size_type width)
-{
-    const std::string text = std::to_string(value);
-    return std::string(text.size() < width ? width - text.size() : 0, '0') + text;
-}
-
-}  // namespace
-
 std::string OutputStartLine(const std::tm& localTime, unsigned long processId)
 {
-    return "--- " + Digits(localTime.tm_year + 1900, 4) + "-" + Digits(localTime.tm_mon + 1, 2) +
-           "-" + Digits(localTime.tm_mday, 2) + " " + Digits(localTime.tm_hour, 2) + ":" +
-           Digits(localTime.tm_min, 2) + ":" + Digits(localTime.tm_sec, 2) + ", process " +
-           std::to_string(processId) + " ---";
+    // The digits by hand: the C library's formatting would bring its whole
+    // printf machinery into the Windows executable.
+    char stamp[] = "--- 0000-00-00 00:00:00";
+    const auto put = [&stamp](int end, int value) {
+        for (int at = end; value > 0 && stamp[at] == '0'; --at, value /= 10)
+            stamp[at] = static_cast<char>('0' + value % 10);
+    };
+    put(7, localTime.tm_year + 1900);
+    put(10, localTime.tm_mon + 1);
+    put(13, localTime.tm_mday);
+    put(16, localTime.tm_hour);
+    put(19, localTime.tm_min);
+    put(22, localTime.tm_sec);
+    return stamp + (", process " + std::to_string(processId) + " ---");
 }
 
 void UseOutputFile(Launcher& launcher)
