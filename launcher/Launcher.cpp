@@ -37,8 +37,8 @@ bool Launcher::Prepare()
 
     if (!ReadConfiguration(*this))
         return false;
-    // As early as the file is known: whatever follows, the VM's start, its
-    // C library's and the messages on standard error, goes there.
+    // As early as the file is known: everything written to standard output
+    // and error from here on goes there, from the VM's start on.
     UseOutputFile(*this);
 
     if (LookUpJre())
