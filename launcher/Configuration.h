@@ -21,6 +21,9 @@ constexpr const char* kMaximumVersion = "Maximum Version";
 constexpr const char* kPreferredVersions = "Preferred versions";
 constexpr const char* kJrePath = "JRE Path";
 constexpr const char* kStartupCache = "Startup Cache";
+constexpr const char* kSingleInstance = "Single Instance";
+constexpr const char* kInstanceName = "Name";
+constexpr const char* kForwardTo = "Forward To";
 }  // namespace Ini
 
 // The variables the launcher sets in its own environment, for the

@@ -7,8 +7,12 @@
 #include "launcher/Configuration.h"
 #include "launcher/ErrorReport.h"
 #include "launcher/Messages.h"
+#include "launcher/SingleInstance.h"
 
-Launcher::Launcher(Platform& platform) : platform(platform), trace(platform) {}
+Launcher::Launcher(Platform& platform, InstanceChannel* channel)
+    : platform(platform), trace(platform), instanceChannel(channel)
+{
+}
 
 Launcher::~Launcher()
 {
@@ -16,6 +20,9 @@ Launcher::~Launcher()
     DestroyVm(*this);
     // The runtime has written whatever it was to write by now.
     startupCache.Commit();
+    // Nothing can be delivered once the VM has ended: a later start is the
+    // next first instance.
+    firstInstance.reset();
 }
 
 void CloseSplash(Launcher& launcher)
@@ -27,6 +34,17 @@ bool Launcher::Prepare()
 {
     arguments = platform.ProgramArguments();
     SetExecutableVariables(*this);
+
+    // Before the splash: a start that is handed over shows nothing.
+    switch (StartSingleInstance(*this)) {
+    case SingleInstanceStep::kFailed:
+        return false;
+    case SingleInstanceStep::kHandedOver:
+        handedOver = true;
+        return false;
+    case SingleInstanceStep::kGoOn:
+        break;
+    }
 
     const bool noSplash = FindInList(arguments, "-nosplash") >= 0 ||
                           FindInList(arguments, "/nosplash") >= 0;
@@ -123,18 +141,22 @@ int Launcher::Run()
         return -1;
     }
     trace.Line("run: VM created");
+    if (firstInstance)
+        firstInstance->MainStarting(javaVm);
     const bool called = InvokeMainClass(*this);
     trace.Line(called ? "run: main returned" : "run: main not run");
     return called ? 0 : -1;
 }
 
-int RunLauncher(Platform& platform)
+int RunLauncher(Platform& platform, InstanceChannel* channel)
 {
     int exitCode = -1;
     {
-        Launcher launcher(platform);
+        Launcher launcher(platform, channel);
         if (platform.InitializeModule() && launcher.Prepare())
             exitCode = launcher.Run();
+        else if (launcher.handedOver)
+            exitCode = 0;
     }
     platform.TerminateModule();
     // After the teardown, which waits for the Java program's last threads.
