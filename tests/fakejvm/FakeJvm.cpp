@@ -1,5 +1,6 @@
 #include "FakeJvm.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -15,7 +16,7 @@ namespace {
 
 // A Java object of the fake heap. Only the kinds the launcher deals in.
 struct Object {
-    enum Kind { Class, String, ByteArray, ObjectArray, Throwable } kind;
+    enum Kind { Class, String, ByteArray, ObjectArray, Throwable, Instance } kind;
     std::string name;                 // class name, or the throwable's class
     std::vector<unsigned char> bytes; // contents of a string or byte array
     std::vector<Object*> elements;    // contents of an object array
@@ -40,6 +41,31 @@ const char* const kStringClass = "java/lang/String";
 const char* const kStringInit = "<init>";
 const char* const kStringInitSignature = "([B)V";
 const char* const kForwardSignature = "([Ljava/lang/String;Ljava/lang/String;)V";
+const char* const kThreadClass = "java/lang/Thread";
+const char* const kRuntimeClass = "java/lang/Runtime";
+
+// The few methods of the JDK's own classes the fake has: a Thread made to
+// be a shutdown hook, and the Runtime's hook registry.
+bool IsJdkMethod(const Object* owner, const char* name, const char* sig, bool isStatic)
+{
+    const struct {
+        const char* owner;
+        const char* name;
+        const char* sig;
+        bool isStatic;
+    } methods[] = {
+        {kThreadClass, "<init>", "()V", false},
+        {kRuntimeClass, "getRuntime", "()Ljava/lang/Runtime;", true},
+        {kRuntimeClass, "addShutdownHook", "(Ljava/lang/Thread;)V", false},
+        {kRuntimeClass, "removeShutdownHook", "(Ljava/lang/Thread;)Z", false},
+    };
+    for (const auto& m : methods) {
+        if (owner->name == m.owner && std::strcmp(name, m.name) == 0 &&
+            std::strcmp(sig, m.sig) == 0 && isStatic == m.isStatic)
+            return true;
+    }
+    return false;
+}
 
 struct Vm {
     Settings settings;
@@ -56,6 +82,11 @@ struct Vm {
     std::map<std::thread::id, std::string> threadNames;
     bool created = false;
     bool destroyed = false;
+    // DestroyJavaVM no longer waits for other threads: the VM is ending, and
+    // Runtime refuses shutdown hooks (IllegalStateException).
+    bool ending = false;
+    Object* runtime = nullptr;
+    std::vector<Object*> shutdownHooks;
     bool argumentArrayMade = false;
     int argumentStrings = 0;
     Counts counts;
@@ -246,6 +277,8 @@ jmethodID LookUpMethod(const char* function, jclass clazz, const char* name, con
             Throw("java/lang/NoSuchMethodError");
             return nullptr;
         }
+    } else if (IsJdkMethod(owner, name, sig, isStatic)) {
+        // Found.
     } else if (isStatic && std::strcmp(sig, kForwardSignature) == 0) {
         // Any static method of that signature: the receiver of forwarded
         // starts, whatever its name.
@@ -340,23 +373,143 @@ jobject NewObjectFrom(jclass clazz, jmethodID methodID, jobject bytes)
     return NewLocalRef(text);
 }
 
-jobject JNICALL NewObject(JNIEnv*, jclass clazz, jmethodID methodID, ...)
+// new Thread(): the fake's only other constructor.
+bool IsThreadConstructor(jmethodID methodID)
 {
-    va_list args;
-    va_start(args, methodID);
-    jobject bytes = va_arg(args, jobject);
-    va_end(args);
-    return NewObjectFrom(clazz, methodID, bytes);
+    const Method* method = reinterpret_cast<const Method*>(methodID);
+    return method && method->owner->name == kThreadClass && method->name == kStringInit;
+}
+
+jobject NewThread(jclass clazz, jmethodID methodID)
+{
+    const Guard guard = Enter("NewObject");
+    Object* owner = Deref(clazz, "NewObject");
+    if (!owner || reinterpret_cast<Method*>(methodID)->owner != owner) {
+        Misuse("NewObject with a constructor of another class");
+        return nullptr;
+    }
+    return NewLocalRef(NewHeapObject(Object::Instance, kThreadClass));
 }
 
 jobject JNICALL NewObjectV(JNIEnv*, jclass clazz, jmethodID methodID, va_list args)
 {
+    if (IsThreadConstructor(methodID))
+        return NewThread(clazz, methodID);
     return NewObjectFrom(clazz, methodID, va_arg(args, jobject));
+}
+
+jobject JNICALL NewObject(JNIEnv* env, jclass clazz, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    jobject made = NewObjectV(env, clazz, methodID, args);
+    va_end(args);
+    return made;
 }
 
 jobject JNICALL NewObjectA(JNIEnv*, jclass clazz, jmethodID methodID, const jvalue* args)
 {
+    if (IsThreadConstructor(methodID))
+        return NewThread(clazz, methodID);
     return NewObjectFrom(clazz, methodID, args ? args[0].l : nullptr);
+}
+
+// --- Runtime's shutdown hooks: refused once the VM is ending ------------------
+
+// The method of a call on an object, checked against the object's class.
+Method* RuntimeMethod(jobject object, jmethodID methodID, const char* function)
+{
+    Object* target = Deref(object, function);
+    Method* method = reinterpret_cast<Method*>(methodID);
+    if (!target || !method || target != TheVm().runtime || method->owner->name != kRuntimeClass) {
+        Misuse(std::string(function) + " on something other than the Runtime");
+        return nullptr;
+    }
+    return method;
+}
+
+jobject JNICALL CallStaticObjectMethodV(JNIEnv*, jclass clazz, jmethodID methodID, va_list)
+{
+    const Guard guard = Enter("CallStaticObjectMethod");
+    Method* method = reinterpret_cast<Method*>(methodID);
+    if (!method || method->owner != Deref(clazz, "CallStaticObjectMethod") ||
+        method->name != "getRuntime") {
+        Misuse("CallStaticObjectMethod of a method the fake does not have");
+        return nullptr;
+    }
+    Vm& vm = TheVm();
+    if (!vm.runtime)
+        vm.runtime = NewHeapObject(Object::Instance, kRuntimeClass);
+    return NewLocalRef(vm.runtime);
+}
+
+jobject JNICALL CallStaticObjectMethod(JNIEnv* env, jclass clazz, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    jobject result = CallStaticObjectMethodV(env, clazz, methodID, args);
+    va_end(args);
+    return result;
+}
+
+// Adds or removes a hook: false, with IllegalStateException pending, once
+// the VM is ending (or FAKEJVM_FAIL=shutdown says it is).
+bool ChangeHooks(jobject object, jmethodID methodID, jobject hook, const char* function)
+{
+    Method* method = RuntimeMethod(object, methodID, function);
+    Object* thread = Deref(hook, function);
+    if (!method || !thread || thread->name != kThreadClass) {
+        Misuse(std::string(function) + " without a Thread");
+        return false;
+    }
+    Vm& vm = TheVm();
+    const bool adding = method->name == "addShutdownHook";
+    Record(std::string("shutdownhook ") + (adding ? "add" : "remove"));
+    if (vm.ending || Fails("shutdown")) {
+        Throw("java/lang/IllegalStateException");
+        return false;
+    }
+    auto found = std::find(vm.shutdownHooks.begin(), vm.shutdownHooks.end(), thread);
+    if (adding == (found != vm.shutdownHooks.end())) {
+        if (adding)
+            Throw("java/lang/IllegalArgumentException");  // "Hook previously registered"
+        return false;
+    }
+    if (adding)
+        vm.shutdownHooks.push_back(thread);
+    else
+        vm.shutdownHooks.erase(found);
+    return true;
+}
+
+void JNICALL CallVoidMethodV(JNIEnv*, jobject object, jmethodID methodID, va_list args)
+{
+    const Guard guard = Enter("CallVoidMethod");
+    ChangeHooks(object, methodID, va_arg(args, jobject), "CallVoidMethod");
+}
+
+void JNICALL CallVoidMethod(JNIEnv* env, jobject object, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    CallVoidMethodV(env, object, methodID, args);
+    va_end(args);
+}
+
+jboolean JNICALL CallBooleanMethodV(JNIEnv*, jobject object, jmethodID methodID, va_list args)
+{
+    const Guard guard = Enter("CallBooleanMethod");
+    return ChangeHooks(object, methodID, va_arg(args, jobject), "CallBooleanMethod") ? JNI_TRUE
+                                                                                     : JNI_FALSE;
+}
+
+jboolean JNICALL CallBooleanMethod(JNIEnv* env, jobject object, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    jboolean result = CallBooleanMethodV(env, object, methodID, args);
+    va_end(args);
+    return result;
 }
 
 jobjectArray JNICALL NewObjectArray(JNIEnv*, jsize length, jclass elementClass, jobject initial)
@@ -659,8 +812,11 @@ jint JNICALL DestroyJavaVM(JavaVM*)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         guard.lock();
     }
+    vm.ending = true;
     if (vm.created && !vm.destroyed)
         WriteArchive();
+    if (!vm.shutdownHooks.empty())
+        Misuse("a shutdown hook left registered");
     Record("destroy");
     ++vm.counts.destroys;
     if (!vm.created)
@@ -758,6 +914,12 @@ const JNINativeInterface_* NativeInterface()
         t.SetObjectArrayElement = &SetObjectArrayElement;
         t.GetStringUTFChars = &GetStringUTFChars;
         t.ReleaseStringUTFChars = &ReleaseStringUTFChars;
+        t.CallStaticObjectMethod = &CallStaticObjectMethod;
+        t.CallStaticObjectMethodV = &CallStaticObjectMethodV;
+        t.CallVoidMethod = &CallVoidMethod;
+        t.CallVoidMethodV = &CallVoidMethodV;
+        t.CallBooleanMethod = &CallBooleanMethod;
+        t.CallBooleanMethodV = &CallBooleanMethodV;
         t.CallStaticVoidMethod = &CallStaticVoidMethod;
         t.CallStaticVoidMethodV = &CallStaticVoidMethodV;
         t.CallStaticVoidMethodA = &CallStaticVoidMethodA;
@@ -801,7 +963,7 @@ bool ParseFailure(const std::string& text, Settings& settings)
         "create",   "stringclass", "stringinit", "newbytearray",     "newobject",
         "newobject_exception", "utfchars", "findclass", "nomain", "nomain_exception",
         "newobjectarray", "argstring", "throw", "detach", "attach", "noforward",
-        "forwardthrow"};
+        "forwardthrow", "shutdown"};
     const std::string::size_type colon = text.find(':');
     const std::string step = text.substr(0, colon);
     int at = 0;
