@@ -2,7 +2,6 @@
 
 #include "jvm/VmHost.h"
 #include "launcher/Chars.h"
-#include "launcher/Trace.h"
 
 bool ParseForwardTarget(const std::string& text, ForwardTarget& target)
 {
@@ -25,72 +24,93 @@ bool ParseForwardTarget(const std::string& text, ForwardTarget& target)
     return true;
 }
 
-namespace {
-
-std::string FromProcess(unsigned long process)
+VmAttachment::VmAttachment(JavaVM* vm) : vm_(vm)
 {
-    return process ? " from process " + std::to_string(process) : std::string();
+    JavaVMAttachArgs attach;
+    attach.version = JNI_VERSION_1_2;
+    attach.name = const_cast<char*>(kForwardThreadName);
+    attach.group = nullptr;
+    if (vm_->AttachCurrentThread(reinterpret_cast<void**>(&env_), &attach) != JNI_OK)
+        env_ = nullptr;
 }
 
-// One call of the method; the exception it throws is described.
-void CallForward(JNIEnv* env, jclass cls, jmethodID method, const QueuedStart& queued,
-                 const ForwardTarget& target, Trace& trace)
+VmAttachment::~VmAttachment()
 {
-    const std::string from = FromProcess(queued.process);
-    jobjectArray arguments = NewArgumentArray(env, queued.start.arguments);
-    jstring folder = arguments ? NewPlatformString(env, queued.start.workingDirectory) : nullptr;
+    if (env_)
+        vm_->DetachCurrentThread();
+}
+
+bool VmIsEnding(JNIEnv* env)
+{
+    jclass threadClass = env->FindClass("java/lang/Thread");
+    jclass runtimeClass = threadClass ? env->FindClass("java/lang/Runtime") : nullptr;
+    jmethodID newThread = runtimeClass ? env->GetMethodID(threadClass, "<init>", "()V") : nullptr;
+    jmethodID getRuntime =
+        newThread ? env->GetStaticMethodID(runtimeClass, "getRuntime", "()Ljava/lang/Runtime;")
+                  : nullptr;
+    jmethodID add =
+        getRuntime ? env->GetMethodID(runtimeClass, "addShutdownHook", "(Ljava/lang/Thread;)V")
+                   : nullptr;
+    jmethodID remove =
+        add ? env->GetMethodID(runtimeClass, "removeShutdownHook", "(Ljava/lang/Thread;)Z")
+            : nullptr;
+    jobject hook = remove ? env->NewObject(threadClass, newThread) : nullptr;
+    jobject runtime = hook ? env->CallStaticObjectMethod(runtimeClass, getRuntime) : nullptr;
+    // Anything that fails on the way counts as ending: nothing is promised
+    // that cannot be kept.
+    bool ending = true;
+    if (runtime && !env->ExceptionCheck()) {
+        env->CallVoidMethod(runtime, add, hook);
+        if (!env->ExceptionCheck()) {
+            env->CallBooleanMethod(runtime, remove, hook);
+            ending = env->ExceptionCheck() == JNI_TRUE;
+        }
+    }
+    env->ExceptionClear();
+    for (jobject local : {runtime, hook, static_cast<jobject>(runtimeClass),
+                          static_cast<jobject>(threadClass)}) {
+        if (local)
+            env->DeleteLocalRef(local);
+    }
+    return ending;
+}
+
+bool ForwardMethod::Find(JNIEnv* env, const ForwardTarget& target)
+{
+    class_ = env->FindClass(target.className.c_str());
+    method_ = class_ ? env->GetStaticMethodID(class_, target.method.c_str(), kForwardSignature)
+                     : nullptr;
+    if (method_)
+        return true;
+    env->ExceptionDescribe();
+    Release(env);
+    return false;
+}
+
+void ForwardMethod::Release(JNIEnv* env)
+{
+    if (class_)
+        env->DeleteLocalRef(class_);
+    class_ = nullptr;
+    method_ = nullptr;
+}
+
+ForwardMethod::Call ForwardMethod::Invoke(JNIEnv* env, const ForwardedStart& start) const
+{
+    Call call = Call::kNotMade;
+    jobjectArray arguments = NewArgumentArray(env, start.arguments);
+    jstring folder = arguments ? NewPlatformString(env, start.workingDirectory) : nullptr;
     if (!arguments || !folder) {
         env->ExceptionDescribe();
-        trace.Line("instance: not delivered: the start" + from + " (its strings could not be made)");
     } else {
-        env->CallStaticVoidMethod(cls, method, arguments, folder);
-        if (env->ExceptionCheck()) {
+        env->CallStaticVoidMethod(class_, method_, arguments, folder);
+        call = env->ExceptionCheck() ? Call::kThrew : Call::kReturned;
+        if (call == Call::kThrew)
             env->ExceptionDescribe();
-            trace.Line("instance: " + target.text + " threw an exception for the start" + from);
-        } else {
-            trace.Line("instance: delivered the start" + from + " to " + target.text);
-        }
     }
     if (folder)
         env->DeleteLocalRef(folder);
     if (arguments)
         env->DeleteLocalRef(arguments);
-}
-
-}  // namespace
-
-bool DeliverForwardedStarts(JavaVM* vm, const ForwardTarget& target,
-                            const std::vector<QueuedStart>& starts, Trace& trace)
-{
-    // Not as a daemon: a VM that is asked to end waits until the calls are
-    // done instead of stopping them halfway.
-    JNIEnv* env = nullptr;
-    JavaVMAttachArgs attach;
-    attach.version = JNI_VERSION_1_2;
-    attach.name = const_cast<char*>(kForwardThreadName);
-    attach.group = nullptr;
-    if (vm->AttachCurrentThread(reinterpret_cast<void**>(&env), &attach) != JNI_OK || !env) {
-        trace.Line("instance: not delivered: " + std::to_string(starts.size()) +
-                   " start(s), the thread could not be attached to the VM");
-        return false;
-    }
-
-    // Looked up for each batch: the class's loader is the application's, as
-    // for main (the system class loader, the one FindClass uses on a thread
-    // that the launcher attached).
-    jclass cls = env->FindClass(target.className.c_str());
-    jmethodID method =
-        cls ? env->GetStaticMethodID(cls, target.method.c_str(), kForwardSignature) : nullptr;
-    if (!method) {
-        env->ExceptionDescribe();
-        trace.Line("instance: not delivered: " + std::to_string(starts.size()) +
-                   " start(s), no method " + target.text + kForwardSignature);
-    } else {
-        for (const QueuedStart& queued : starts)
-            CallForward(env, cls, method, queued, target, trace);
-    }
-    if (cls)
-        env->DeleteLocalRef(cls);
-    vm->DetachCurrentThread();
-    return true;
+    return call;
 }

@@ -2,11 +2,8 @@
 #include <jni.h>
 
 #include <string>
-#include <vector>
 
 #include "launcher/InstanceMessage.h"
-
-class Trace;
 
 // The static method that receives the starts forwarded to the first
 // instance, "Forward To" in the configuration:
@@ -30,18 +27,44 @@ constexpr const char* kForwardThreadName = "Forward To";
 // '[', '(', ')', '<', '>', an empty part between dots).
 bool ParseForwardTarget(const std::string& text, ForwardTarget& target);
 
-// A start taken over from another process.
-struct QueuedStart {
-    unsigned long process = 0;  // the sender, 0 when unknown
-    ForwardedStart start;
+// The calling thread attached to the VM for the life of the object, named
+// kForwardThreadName, not as a daemon: while it is attached, a VM that is
+// asked to end at the end of main waits for it.
+class VmAttachment {
+public:
+    explicit VmAttachment(JavaVM* vm);
+    ~VmAttachment();
+    VmAttachment(const VmAttachment&) = delete;
+    VmAttachment& operator=(const VmAttachment&) = delete;
+
+    // Null when the thread could not be attached (the VM has ended).
+    JNIEnv* Env() const { return env_; }
+
+private:
+    JavaVM* vm_;
+    JNIEnv* env_ = nullptr;
 };
 
-// Calls the target once per start, in order, on the calling thread, which
-// is attached to the VM for the time of the calls (as a thread the VM waits
-// for before it ends) and detached afterwards. The arguments and the
-// working directory become Java strings as main's arguments do. An
-// exception, of the lookup or of the method, is described as the VM
-// describes an uncaught one, and the next start goes on. False when the
-// thread could not be attached: nothing was delivered.
-bool DeliverForwardedStarts(JavaVM* vm, const ForwardTarget& target,
-                            const std::vector<QueuedStart>& starts, Trace& trace);
+// True once the VM has begun to end (System.exit, or the last of the
+// program's threads ended): its Runtime then refuses a shutdown hook. A
+// hook is added and taken away again to ask.
+bool VmIsEnding(JNIEnv* env);
+
+// The target's class and method, looked up as the application's classes
+// are (the system class loader on a thread the launcher attached).
+class ForwardMethod {
+public:
+    // False, with the exception described, when there is none.
+    bool Find(JNIEnv* env, const ForwardTarget& target);
+    void Release(JNIEnv* env);
+
+    enum class Call { kReturned, kThrew, kNotMade };
+    // One call with a start, its strings made as main's arguments are; an
+    // exception the method throws is described as the VM describes an
+    // uncaught one. kNotMade: the strings could not be made (described).
+    Call Invoke(JNIEnv* env, const ForwardedStart& start) const;
+
+private:
+    jclass class_ = nullptr;
+    jmethodID method_ = nullptr;
+};

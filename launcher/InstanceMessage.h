@@ -25,9 +25,13 @@ struct ForwardedStart {
 constexpr std::size_t kInstanceHeaderSize = 8;
 constexpr std::size_t kInstanceMessageLimit = 1024 * 1024;
 
-// The first instance's answer once it has taken a start over.
+// The first instance's answers: it has taken the start over, or it cannot
+// deliver starts (its "Forward To" has no such method), so the sender runs
+// on its own. A first instance that is ending gives no answer: the sender
+// tries again, and becomes the next first instance.
 constexpr const char* kInstanceAcknowledgement = "JLOK";
-constexpr std::size_t kInstanceAcknowledgementSize = 4;
+constexpr const char* kInstanceRefusal = "JLNO";
+constexpr std::size_t kInstanceAnswerSize = 4;
 
 // The whole message for a start; false when it would exceed the limit.
 bool EncodeInstanceMessage(const ForwardedStart& start, std::string& message);

@@ -21,7 +21,10 @@ Launcher::~Launcher()
     // The runtime has written whatever it was to write by now.
     startupCache.Commit();
     // Nothing can be delivered once the VM has ended: a later start is the
-    // next first instance.
+    // next first instance. A delivering thread that the ended VM holds is
+    // left to end with the process, and what it uses with it.
+    if (firstInstance && !firstInstance->Stop())
+        (void)firstInstance.release();
     firstInstance.reset();
 }
 

@@ -87,10 +87,15 @@ InstanceRole ClaimOrHandOver(InstanceChannel& channel, const ForwardedStart& sta
         InstanceIo io = connection->Write(message, left());
         std::string answer;
         if (io == InstanceIo::kDone)
-            io = connection->Read(kInstanceAcknowledgementSize, answer, left());
+            io = connection->Read(kInstanceAnswerSize, answer, left());
         if (io == InstanceIo::kDone && answer == kInstanceAcknowledgement) {
             trace.Line("instance: forwarded to " + ProcessText(process));
             return InstanceRole::kHandedOver;
+        }
+        if (io == InstanceIo::kDone && answer == kInstanceRefusal) {
+            trace.Line("instance: fell back: " + ProcessText(process) +
+                       " cannot deliver starts; running alone");
+            return InstanceRole::kAlone;
         }
         if (io == InstanceIo::kTimedOut) {
             trace.Line("instance: fell back: " + ProcessText(process) +
@@ -119,6 +124,7 @@ FirstInstance::~FirstInstance()
 
 bool FirstInstance::Start()
 {
+    started_ = true;
     if (monitor_) {
         listener_ = channel_.StartThread(listenTask_);
         if (listener_ && target_.IsSet())
@@ -132,43 +138,66 @@ bool FirstInstance::Start()
 
 void FirstInstance::MainStarting(JavaVM* vm)
 {
-    if (!monitor_)
-        return;
     InstanceLock lock(*monitor_);
     vm_ = vm;
     monitor_->WakeAll();
 }
 
-void FirstInstance::Stop()
+bool FirstInstance::Stop()
 {
+    if (stopped_ || !started_)
+        return true;
     channel_.Interrupt();
-    if (monitor_) {
+    bool held = false;
+    {
         InstanceLock lock(*monitor_);
         stopping_ = true;
+        held = inVm_;
         monitor_->WakeAll();
     }
-    // Joined: nothing uses the channel after this.
-    listener_.reset();
+    listener_.reset();  // joined: it never enters the VM
+    stopped_ = true;
+    // A thread in the VM now attached after the VM had stopped waiting for
+    // its threads: the VM holds it once it has ended. The channel stays as
+    // it is for it; the process ends next and gives the name up.
+    if (held) {
+        trace_.Line("instance: the delivering thread is held by the ended VM");
+        return false;
+    }
     deliverer_.reset();
-    for (const QueuedStart& queued : queue_)
-        trace_.Line("instance: not delivered: the start from " + ProcessText(queued.process) +
-                    ", the run has ended");
-    queue_.clear();
+    // Never answered: their senders try again, and become the next first
+    // instance.
+    for (const Arrival& arrival : arrivals_)
+        trace_.Line("instance: left the start from " + ProcessText(arrival.process) +
+                    " unanswered: the run has ended");
+    arrivals_.clear();
     channel_.Close();
     trace_.Line("instance: gave up the name");
+    return true;
 }
 
 void FirstInstance::Listen()
 {
     while (std::unique_ptr<InstanceConnection> connection = channel_.Accept())
-        Serve(*connection);
+        Serve(std::move(connection));
 }
 
-void FirstInstance::Serve(InstanceConnection& connection)
+bool FirstInstance::Answer(Arrival& arrival, const char* answer)
 {
-    const unsigned long process = connection.PeerProcessId();
-    const std::string from = ProcessText(process);
-    if (!connection.PeerIsSameUser()) {
+    const bool answered = arrival.connection->Write(answer, kInstanceAnswerTimeout) == InstanceIo::kDone;
+    arrival.connection.reset();
+    if (!answered)
+        trace_.Line("instance: dropped the start from " + ProcessText(arrival.process) +
+                    ": it could not be answered");
+    return answered;
+}
+
+void FirstInstance::Serve(std::unique_ptr<InstanceConnection> connection)
+{
+    Arrival arrival;
+    arrival.process = connection->PeerProcessId();
+    const std::string from = ProcessText(arrival.process);
+    if (!connection->PeerIsSameUser()) {
         trace_.Line("instance: refused a connection from " + from + ": another user's");
         return;
     }
@@ -176,61 +205,156 @@ void FirstInstance::Serve(InstanceConnection& connection)
     std::string body;
     std::size_t length = 0;
     std::string why;
-    InstanceIo io = connection.Read(kInstanceHeaderSize, header, kInstanceAnswerTimeout);
+    InstanceIo io = connection->Read(kInstanceHeaderSize, header, kInstanceAnswerTimeout);
     if (io == InstanceIo::kDone && !ReadInstanceHeader(header, length, why)) {
         trace_.Line("instance: refused a message from " + from + ": " + why);
         return;
     }
     if (io == InstanceIo::kDone)
-        io = connection.Read(length, body, kInstanceAnswerTimeout);
+        io = connection->Read(length, body, kInstanceAnswerTimeout);
     if (io != InstanceIo::kDone) {
         trace_.Line("instance: refused a message from " + from + ": " +
-                    (io == InstanceIo::kTimedOut ? "incomplete after " +
-                                                       std::to_string(kInstanceAnswerTimeout / 1000) + " s"
-                                                 : std::string("cut short")));
+                    (io == InstanceIo::kTimedOut
+                         ? "incomplete after " + std::to_string(kInstanceAnswerTimeout / 1000) + " s"
+                         : std::string("cut short")));
         return;
     }
-    QueuedStart queued;
-    queued.process = process;
-    if (!DecodeInstanceBody(body, queued.start, why)) {
+    if (!DecodeInstanceBody(body, arrival.start, why)) {
         trace_.Line("instance: refused a message from " + from + ": " + why);
         return;
     }
-    // Answered before it is queued: a start whose sender has given up (and
-    // runs alone) must not be delivered as well.
-    if (connection.Write(kInstanceAcknowledgement, kInstanceAnswerTimeout) != InstanceIo::kDone) {
-        trace_.Line("instance: dropped the start from " + from + ": it could not be answered");
+    arrival.connection = std::move(connection);
+    const std::string taken = "instance: took over the start from " + from + " (" +
+                              std::to_string(arrival.start.arguments.size()) + " argument(s))";
+
+    if (!target_.IsSet()) {
+        if (!Answer(arrival, kInstanceAcknowledgement))
+            return;
+        trace_.Line(taken);
+        trace_.Line(channel_.BringWindowToFront() ? "instance: brought the main window to the front"
+                                                  : "instance: no window to bring to the front");
         return;
     }
-    trace_.Line("instance: took over the start from " + from + " (" +
-                std::to_string(queued.start.arguments.size()) + " argument(s))");
-    if (target_.IsSet()) {
+
+    {
         InstanceLock lock(*monitor_);
-        queue_.push_back(std::move(queued));
-        monitor_->WakeAll();
-    } else if (channel_.BringWindowToFront()) {
-        trace_.Line("instance: brought the main window to the front");
-    } else {
-        trace_.Line("instance: no window to bring to the front");
+        if (ending_) {
+            trace_.Line("instance: left the start from " + from + " unanswered: the VM is ending");
+            return;
+        }
+        if (!pinned_) {
+            arrivals_.push_back(std::move(arrival));
+            monitor_->WakeAll();
+            return;
+        }
+        // The delivering thread holds the VM and delivers whatever is queued
+        // before it lets go (it waits for this answer): the start is certain
+        // to arrive, so it is answered now.
+        ++answering_;
     }
+    const bool answered = Answer(arrival, kInstanceAcknowledgement);
+    if (answered)
+        trace_.Line(taken);
+    InstanceLock lock(*monitor_);
+    --answering_;
+    if (answered)
+        arrivals_.push_back(std::move(arrival));
+    monitor_->WakeAll();
 }
 
 void FirstInstance::Deliver()
 {
     for (;;) {
-        std::vector<QueuedStart> batch;
         JavaVM* vm = nullptr;
         {
             InstanceLock lock(*monitor_);
-            while (!stopping_ && (!vm_ || queue_.empty()))
+            while (!stopping_ && (!vm_ || arrivals_.empty()))
                 monitor_->Wait();
             if (stopping_)
                 return;
-            batch.swap(queue_);
             vm = vm_;
+            inVm_ = true;
         }
-        DeliverForwardedStarts(vm, target_, batch, trace_);
+        const bool goOn = DeliverAttached(vm);
+        {
+            InstanceLock lock(*monitor_);
+            inVm_ = false;
+            pinned_ = false;
+        }
+        if (!goOn)
+            return;
     }
+}
+
+bool FirstInstance::DeliverAttached(JavaVM* vm)
+{
+    VmAttachment attachment(vm);
+    JNIEnv* env = attachment.Env();
+    if (!env || VmIsEnding(env)) {
+        // Left unanswered, they are tried again: the senders become the
+        // next first instance once this process has given the name up.
+        channel_.Interrupt();
+        InstanceLock lock(*monitor_);
+        ending_ = true;
+        for (const Arrival& arrival : arrivals_)
+            trace_.Line("instance: left the start from " + ProcessText(arrival.process) +
+                        " unanswered: the VM is ending");
+        arrivals_.clear();
+        return false;
+    }
+
+    ForwardMethod method;
+    if (!method.Find(env, target_)) {
+        std::vector<Arrival> refused;
+        {
+            InstanceLock lock(*monitor_);
+            refused.swap(arrivals_);
+        }
+        for (Arrival& arrival : refused) {
+            trace_.Line("instance: refused the start from " + ProcessText(arrival.process) +
+                        ": no method " + target_.text + kForwardSignature);
+            if (arrival.connection)
+                Answer(arrival, kInstanceRefusal);
+        }
+        return true;
+    }
+
+    for (;;) {
+        std::vector<Arrival> batch;
+        {
+            InstanceLock lock(*monitor_);
+            while (arrivals_.empty() && answering_ > 0)
+                monitor_->Wait();
+            pinned_ = !arrivals_.empty();
+            if (!pinned_)
+                break;
+            batch.swap(arrivals_);
+        }
+        for (Arrival& arrival : batch) {
+            const std::string from = ProcessText(arrival.process);
+            if (arrival.connection) {
+                if (!Answer(arrival, kInstanceAcknowledgement))
+                    continue;
+                trace_.Line("instance: took over the start from " + from + " (" +
+                            std::to_string(arrival.start.arguments.size()) + " argument(s))");
+            }
+            switch (method.Invoke(env, arrival.start)) {
+            case ForwardMethod::Call::kReturned:
+                trace_.Line("instance: delivered the start from " + from + " to " + target_.text);
+                break;
+            case ForwardMethod::Call::kThrew:
+                trace_.Line("instance: " + target_.text + " threw an exception for the start from " +
+                            from);
+                break;
+            case ForwardMethod::Call::kNotMade:
+                trace_.Line("instance: not delivered: the start from " + from +
+                            " (its strings could not be made)");
+                break;
+            }
+        }
+    }
+    method.Release(env);
+    return true;
 }
 
 SingleInstanceStep StartSingleInstance(Launcher& launcher)

@@ -42,12 +42,19 @@ enum class InstanceRole {
 // which in the trace.
 InstanceRole ClaimOrHandOver(InstanceChannel& channel, const ForwardedStart& start, Trace& trace);
 
-// The first instance: listens on its own thread and delivers on another,
-// from Start until it is destroyed.
+// The first instance: listens on its own thread and delivers on another.
+//
+// A start is answered only when its delivery is certain: by the delivering
+// thread once it is attached to the VM (as a thread the VM waits for) and
+// has seen that the VM is not ending, or at once while it is so attached.
+// Starts that come before main is called wait unanswered until then; a
+// start that comes while the VM ends is never answered, so its sender
+// tries again and becomes the next first instance. Without "Forward To" a
+// start is answered at once and the window brought forward.
 class FirstInstance {
 public:
     FirstInstance(InstanceChannel& channel, Trace& trace, ForwardTarget target);
-    // Stops listening, ends both threads and gives the name up.
+    // Stop must have returned true, or Start never been called.
     ~FirstInstance();
     FirstInstance(const FirstInstance&) = delete;
     FirstInstance& operator=(const FirstInstance&) = delete;
@@ -57,6 +64,11 @@ public:
     // main is being called in this VM: starts are delivered from now on,
     // those that came earlier first.
     void MainStarting(JavaVM* vm);
+    // After the VM has ended: stops listening, ends both threads and gives
+    // the name up. False when the delivering thread came into the VM as it
+    // ended and is held there for good: it is left to end with the process,
+    // and this object must be left to it.
+    bool Stop();
 
 private:
     class Task : public InstanceTask {
@@ -69,24 +81,40 @@ private:
         void (FirstInstance::*work_)();
     };
 
+    // A start taken from a connection; the connection is kept until the
+    // start is answered.
+    struct Arrival {
+        unsigned long process = 0;
+        ForwardedStart start;
+        std::unique_ptr<InstanceConnection> connection;
+    };
+
     void Listen();
-    void Serve(InstanceConnection& connection);
+    void Serve(std::unique_ptr<InstanceConnection> connection);
     void Deliver();
-    void Stop();
+    // One stay in the VM; false when the VM is ending or gone.
+    bool DeliverAttached(JavaVM* vm);
+    bool Answer(Arrival& arrival, const char* answer);
 
     InstanceChannel& channel_;
     Trace& trace_;
     const ForwardTarget target_;
     std::unique_ptr<InstanceMonitor> monitor_;
     // Guarded by monitor_.
-    std::vector<QueuedStart> queue_;
+    std::vector<Arrival> arrivals_;
     JavaVM* vm_ = nullptr;
     bool stopping_ = false;
+    bool inVm_ = false;     // the delivering thread is (about to be) attached
+    bool pinned_ = false;   // ... and has seen the VM is not ending
+    bool ending_ = false;   // the VM is ending: nothing more is taken
+    int answering_ = 0;     // the listener answers a start while pinned
 
     Task listenTask_{*this, &FirstInstance::Listen};
     Task deliverTask_{*this, &FirstInstance::Deliver};
     std::unique_ptr<InstanceThread> listener_;
     std::unique_ptr<InstanceThread> deliverer_;
+    bool started_ = false;
+    bool stopped_ = false;
 };
 
 // The run sequence's step, before the splash: reads [Single Instance] and

@@ -5,6 +5,7 @@
 // and leaves no reference behind. The real JVM has its own test on Linux.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -51,21 +52,39 @@ std::vector<std::string> ForwardEvents(const ForwardedStart& start)
     return events;
 }
 
-std::vector<std::string> ForwardEventsOf(const std::vector<QueuedStart>& starts)
+struct Sent {
+    unsigned long process;
+    ForwardedStart start;
+};
+
+const std::vector<Sent> kStarts = {
+    {11, {{"report.txt", "two words"}, "C:\\Users\\ann"}},
+    {12, {{}, ""}},
+    {13, {{"caf\xe9", "\"quoted\""}, "D:\\\xe9t\xe9"}},
+};
+
+std::vector<std::string> ForwardEventsOf(const std::vector<Sent>& starts)
 {
     std::vector<std::string> events;
-    for (const QueuedStart& queued : starts) {
-        const std::vector<std::string> one = ForwardEvents(queued.start);
+    for (const Sent& sent : starts) {
+        const std::vector<std::string> one = ForwardEvents(sent.start);
         events.insert(events.end(), one.begin(), one.end());
     }
     return events;
 }
 
-const std::vector<QueuedStart> kStarts = {
-    {11, {{"report.txt", "two words"}, "C:\\Users\\ann"}},
-    {12, {{}, ""}},
-    {13, {{"caf\xe9", "\"quoted\""}, "D:\\\xe9t\xe9"}},
-};
+// Waits (at most 20 s) until the fake VM has recorded that many events
+// starting with prefix.
+bool WaitForEvents(const std::string& prefix, std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (EventsStartingWith(prefix).size() < count) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // A platform whose trace goes to its files.
 FakePlatform Tracing()
@@ -91,12 +110,27 @@ protected:
         ASSERT_EQ(fakejvm::CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args), JNI_OK);
     }
 
-    // Delivers on a thread of its own, as the first instance does.
-    bool DeliverOnAnotherThread(const std::vector<QueuedStart>& starts)
+    // Runs work on a thread of its own, as the first instance delivers.
+    template <typename Work>
+    void OnAnotherThread(Work work)
     {
-        bool delivered = false;
-        std::thread([&] { delivered = DeliverForwardedStarts(vm, target, starts, trace); }).join();
-        return delivered;
+        std::thread(work).join();
+    }
+
+    // Each start arrives on a connection of its own; their answers.
+    std::vector<std::shared_ptr<std::string>> Send(FakeInstanceChannel& channel,
+                                                   const std::vector<Sent>& starts)
+    {
+        std::vector<std::shared_ptr<std::string>> answers;
+        for (const Sent& sent : starts) {
+            std::string message;
+            EXPECT_TRUE(EncodeInstanceMessage(sent.start, message));
+            auto connection = FakeInstanceChannel::Sending(message, sent.process);
+            answers.push_back(connection->written);
+            channel.Incoming(std::move(connection));
+        }
+        channel.WaitUntilServed();
+        return answers;
     }
 
     std::string TraceText() { return platform.appendedFiles[kTraceFile]; }
@@ -108,113 +142,198 @@ protected:
     JNIEnv* env = nullptr;
 };
 
-TEST_F(Forwarding, EachStartIsOneCallInOrderOnAnAttachedThread)
+TEST_F(Forwarding, EachStartIsOneCallOnAnAttachedThreadThatLeavesNothingBehind)
 {
     CreateVm();
-    EXPECT_TRUE(DeliverOnAnotherThread(kStarts));
+    OnAnotherThread([&] {
+        VmAttachment attachment(vm);
+        ASSERT_TRUE(attachment.Env());
+        EXPECT_FALSE(VmIsEnding(attachment.Env()));
+        ForwardMethod method;
+        ASSERT_TRUE(method.Find(attachment.Env(), target));
+        for (const Sent& sent : kStarts)
+            EXPECT_EQ(method.Invoke(attachment.Env(), sent.start), ForwardMethod::Call::kReturned);
+        method.Release(attachment.Env());
+    });
     EXPECT_EQ(EventsStartingWith("attach"), std::vector<std::string>{"attach Forward To"});
     EXPECT_EQ(EventsStartingWith("method open"),
               std::vector<std::string>{"method open ([Ljava/lang/String;Ljava/lang/String;)V"});
     EXPECT_EQ(EventsStartingWith("forward"), ForwardEventsOf(kStarts));
+    EXPECT_EQ(EventsStartingWith("shutdownhook"),
+              (std::vector<std::string>{"shutdownhook add", "shutdownhook remove"}));
     EXPECT_EQ(EventsStartingWith("detach").size(), 1u);
-    // Nothing held by the delivering thread is left for the VM's end.
     vm->DestroyJavaVM();
     EXPECT_EQ(EventsStartingWith("leaks"), std::vector<std::string>{"leaks 0"});
     EXPECT_TRUE(EventsStartingWith("misuse").empty());
+}
+
+TEST_F(Forwarding, EachFailureOfTheCallsIsDescribedAndLeavesNoExceptionPending)
+{
+    const struct {
+        const char* failure;
+        bool attached;
+        bool ending;
+        bool found;
+        ForwardMethod::Call call;
+    } cases[] = {
+        {"forwardthrow", true, false, true, ForwardMethod::Call::kThrew},
+        {"newobject:1", true, false, true, ForwardMethod::Call::kNotMade},
+        {"newobjectarray", true, false, true, ForwardMethod::Call::kNotMade},
+        {"noforward", true, false, false, ForwardMethod::Call::kNotMade},
+        {"findclass", true, true, false, ForwardMethod::Call::kNotMade},
+        {"shutdown", true, true, true, ForwardMethod::Call::kReturned},
+        {"attach", false, true, false, ForwardMethod::Call::kNotMade},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        CreateVm(c.failure);
+        OnAnotherThread([&] {
+            VmAttachment attachment(vm);
+            ASSERT_EQ(attachment.Env() != nullptr, c.attached);
+            if (!c.attached)
+                return;
+            JNIEnv* threadEnv = attachment.Env();
+            EXPECT_EQ(VmIsEnding(threadEnv), c.ending);
+            ForwardMethod method;
+            ASSERT_EQ(method.Find(threadEnv, target), c.found);
+            if (c.found) {
+                EXPECT_EQ(method.Invoke(threadEnv, kStarts[0].start), c.call);
+                method.Release(threadEnv);
+            }
+            EXPECT_FALSE(fakejvm::CurrentCounts().exceptionPending);
+        });
+        EXPECT_TRUE(EventsStartingWith("misuse").empty());
+    }
+}
+
+// --- The first instance's delivery ------------------------------------------------
+
+TEST_F(Forwarding, StartsAreAnsweredOnlyOnceMainIsCalledAndArriveInOrder)
+{
+    CreateVm();
+    FakeInstanceChannel channel;
+    FirstInstance first(channel, trace, target);
+    ASSERT_TRUE(first.Start());
+    const auto answers = Send(channel, kStarts);
+    // Nothing is promised before the VM can keep it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const auto& answer : answers)
+        EXPECT_EQ(*answer, "");
+    EXPECT_TRUE(EventsStartingWith("attach").empty());
+
+    first.MainStarting(vm);
+    ASSERT_TRUE(WaitForEvents("forwardcwd", kStarts.size()));
+    // The VM ends (waiting for a delivery under way) before the first
+    // instance stops.
+    vm->DestroyJavaVM();
+    EXPECT_TRUE(first.Stop());
+    for (const auto& answer : answers)
+        EXPECT_EQ(*answer, "JLOK");
+    EXPECT_EQ(EventsStartingWith("forward"), ForwardEventsOf(kStarts));
+    EXPECT_TRUE(EventsStartingWith("misuse").empty());
+    EXPECT_EQ(EventsStartingWith("leaks"), std::vector<std::string>{"leaks 0"});
     EXPECT_NE(TraceText().find("instance: delivered the start from process 13 to "
                                "com.example.Main.open\n"),
               std::string::npos);
 }
 
-TEST_F(Forwarding, AnExceptionIsDescribedAndTheNextStartGoesOn)
+// Holds the delivering thread inside its first call of the method until
+// released, as a method that takes its time does.
+std::atomic<bool> g_inForward{false};
+std::atomic<bool> g_releaseForward{false};
+void HoldFirstForward(const std::string& line)
 {
-    CreateVm("forwardthrow:1");
-    EXPECT_TRUE(DeliverOnAnotherThread(kStarts));
-    EXPECT_EQ(EventsStartingWith("forward com"),
-              std::vector<std::string>(3, "forward com/example/Main open"));
-    EXPECT_EQ(fakejvm::CurrentCounts().describes, 1);
+    if (line.rfind("forward ", 0) != 0 || g_inForward.exchange(true))
+        return;
+    while (!g_releaseForward)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST_F(Forwarding, WhileTheVmIsHeldForADeliveryNewStartsAreAnsweredAtOnce)
+{
+    CreateVm();
+    g_inForward = false;
+    g_releaseForward = false;
+    fakejvm::SetEventSink(&HoldFirstForward);
+    FakeInstanceChannel channel;
+    FirstInstance first(channel, trace, target);
+    ASSERT_TRUE(first.Start());
+    first.MainStarting(vm);
+    const auto firstAnswer = Send(channel, {kStarts[0]});
+    while (!g_inForward)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The first start's call is under way: the next one is answered by the
+    // listener, without waiting for that call.
+    const auto laterAnswers = Send(channel, {kStarts[1], kStarts[2]});
+    EXPECT_EQ(*laterAnswers[0], "JLOK");
+    EXPECT_EQ(*laterAnswers[1], "JLOK");
+    g_releaseForward = true;
+    ASSERT_TRUE(WaitForEvents("forwardcwd", kStarts.size()));
+    vm->DestroyJavaVM();
+    EXPECT_TRUE(first.Stop());
+    fakejvm::SetEventSink(nullptr);
+    EXPECT_EQ(*firstAnswer[0], "JLOK");
+    EXPECT_EQ(EventsStartingWith("forward"), ForwardEventsOf(kStarts));
+    // Attached once: the later starts went in before the thread let go.
+    EXPECT_EQ(EventsStartingWith("attach").size(), 1u);
     EXPECT_TRUE(EventsStartingWith("misuse").empty());
-    EXPECT_NE(TraceText().find("instance: com.example.Main.open threw an exception for the start "
-                               "from process 11\n"),
+}
+
+TEST_F(Forwarding, AnEndingVmAnswersNothingAndStopsListening)
+{
+    // The VM's Runtime refuses hooks: it is ending (System.exit under way).
+    CreateVm("shutdown");
+    FakeInstanceChannel channel;
+    FirstInstance first(channel, trace, target);
+    ASSERT_TRUE(first.Start());
+    first.MainStarting(vm);
+    const auto answers = Send(channel, {kStarts[0]});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!channel.Has("interrupt") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(channel.Has("interrupt"));
+    vm->DestroyJavaVM();
+    EXPECT_TRUE(first.Stop());
+    // Unanswered, its sender tries again and becomes the next first instance.
+    EXPECT_EQ(*answers[0], "");
+    EXPECT_TRUE(EventsStartingWith("forward").empty());
+    EXPECT_NE(TraceText().find("instance: left the start from process 11 unanswered: the VM is "
+                               "ending\n"),
+              std::string::npos);
+    EXPECT_TRUE(EventsStartingWith("misuse").empty());
+}
+
+TEST_F(Forwarding, WithoutTheMethodEachStartIsRefusedSoThatItRunsOnItsOwn)
+{
+    CreateVm("noforward");
+    FakeInstanceChannel channel;
+    FirstInstance first(channel, trace, target);
+    ASSERT_TRUE(first.Start());
+    first.MainStarting(vm);
+    const auto answers = Send(channel, {kStarts[0]});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answers[0]->empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    vm->DestroyJavaVM();
+    EXPECT_TRUE(first.Stop());
+    EXPECT_EQ(*answers[0], "JLNO");
+    EXPECT_EQ(fakejvm::CurrentCounts().describes, 1);
+    EXPECT_NE(TraceText().find("instance: refused the start from process 11: no method "
+                               "com.example.Main.open([Ljava/lang/String;Ljava/lang/String;)V\n"),
               std::string::npos);
 }
 
-TEST_F(Forwarding, WhatCannotBeCalledIsDescribedAndDeliversNothing)
-{
-    const struct {
-        const char* failure;
-        std::size_t forwards;
-        const char* trace;
-    } cases[] = {
-        {"noforward", 0,
-         "instance: not delivered: 3 start(s), no method "
-         "com.example.Main.open([Ljava/lang/String;Ljava/lang/String;)V\n"},
-        {"findclass", 0, "instance: not delivered: 3 start(s), no method"},
-        // The second start's only string, its working directory (the
-        // first start's two arguments and directory are the first three).
-        {"newobject:4", 2,
-         "instance: not delivered: the start from process 12 (its strings could not be made)\n"},
-        {"attach", 0, "instance: not delivered: 3 start(s), the thread could not be attached"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.failure);
-        platform.appendedFiles.clear();
-        CreateVm(c.failure);
-        EXPECT_EQ(DeliverOnAnotherThread(kStarts), std::string(c.failure) != "attach");
-        EXPECT_EQ(EventsStartingWith("forward com").size(), c.forwards);
-        EXPECT_NE(TraceText().find(c.trace), std::string::npos) << TraceText();
-        EXPECT_TRUE(EventsStartingWith("misuse").empty());
-        EXPECT_FALSE(fakejvm::CurrentCounts().exceptionPending);
-    }
-}
-
-// --- The first instance's delivery thread -----------------------------------------
-
-TEST_F(Forwarding, StartsWaitForMainAndArriveInTheOrderTheyCameIn)
+TEST_F(Forwarding, StartsLeftWhenTheRunEndsAreNeverAnswered)
 {
     CreateVm();
     FakeInstanceChannel channel;
-    {
-        FirstInstance first(channel, trace, target);
-        ASSERT_TRUE(first.Start());
-        for (const QueuedStart& queued : kStarts) {
-            std::string message;
-            ASSERT_TRUE(EncodeInstanceMessage(queued.start, message));
-            channel.Incoming(FakeInstanceChannel::Sending(message, queued.process));
-        }
-        channel.WaitUntilServed();
-        // Taken over and answered, but not delivered before main runs.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_TRUE(EventsStartingWith("forward").empty());
-
-        first.MainStarting(vm);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (EventsStartingWith("forwardcwd").size() < kStarts.size() &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(EventsStartingWith("forward"), ForwardEventsOf(kStarts));
-        // The VM ends (waiting for a delivery under way) before the first
-        // instance stops.
-        vm->DestroyJavaVM();
-    }
-    EXPECT_TRUE(EventsStartingWith("misuse").empty());
-    EXPECT_EQ(EventsStartingWith("leaks"), std::vector<std::string>{"leaks 0"});
-}
-
-TEST_F(Forwarding, StartsTakenOverAfterTheVmEndedAreNotDeliveredButTraced)
-{
-    CreateVm();
-    FakeInstanceChannel channel;
-    {
-        FirstInstance first(channel, trace, target);
-        ASSERT_TRUE(first.Start());
-        std::string message;
-        ASSERT_TRUE(EncodeInstanceMessage(kStarts[0].start, message));
-        channel.Incoming(FakeInstanceChannel::Sending(message, 21));
-        channel.WaitUntilServed();
-    }
+    FirstInstance first(channel, trace, target);
+    ASSERT_TRUE(first.Start());
+    const auto answers = Send(channel, {kStarts[0]});
+    EXPECT_TRUE(first.Stop());  // main was never called
+    EXPECT_EQ(*answers[0], "");
     EXPECT_TRUE(EventsStartingWith("attach").empty());
-    EXPECT_NE(TraceText().find("instance: not delivered: the start from process 21, the run has "
+    EXPECT_NE(TraceText().find("instance: left the start from process 11 unanswered: the run has "
                                "ended\n"),
               std::string::npos);
 }
@@ -247,10 +366,13 @@ TEST(ForwardingRun, StartsThatCameBeforeTheVmReachTheMethodAfterMainIsCalled)
     fakejvm::Reset();
 
     FakeInstanceChannel channel;
-    for (const QueuedStart& queued : kStarts) {
+    std::vector<std::shared_ptr<std::string>> answers;
+    for (const Sent& sent : kStarts) {
         std::string message;
-        ASSERT_TRUE(EncodeInstanceMessage(queued.start, message));
-        channel.Incoming(FakeInstanceChannel::Sending(message, queued.process));
+        ASSERT_TRUE(EncodeInstanceMessage(sent.start, message));
+        auto connection = FakeInstanceChannel::Sending(message, sent.process);
+        answers.push_back(connection->written);
+        channel.Incoming(std::move(connection));
     }
     g_expectedForwards = kStarts.size();
     fakejvm::SetMainHook(&WaitForForwards);
@@ -272,6 +394,8 @@ TEST(ForwardingRun, StartsThatCameBeforeTheVmReachTheMethodAfterMainIsCalled)
     EXPECT_TRUE(EventsStartingWith("misuse").empty());
     EXPECT_EQ(EventsStartingWith("leaks"), std::vector<std::string>{"leaks 0"});
     EXPECT_EQ(channel.Events().back(), "close");
+    for (const auto& answer : answers)
+        EXPECT_EQ(*answer, "JLOK");
 }
 
 }  // namespace

@@ -210,6 +210,13 @@ TEST_F(HandOver, WhatCannotBeSettledInFiveSecondsRunsAlone)
     }
 }
 
+TEST_F(HandOver, AFirstInstanceThatCannotDeliverLetsThisStartRunAlone)
+{
+    channel.attempts.push_back(FakeInstanceChannel::Answering("JLNO", 77));
+    EXPECT_EQ(Run(), InstanceRole::kAlone);
+    EXPECT_EQ(TraceText(), "instance: fell back: process 77 cannot deliver starts; running alone\n");
+}
+
 TEST_F(HandOver, AChannelThatIsNotTheUsersGetsNothing)
 {
     FakeInstanceChannel::Attempt refused;
