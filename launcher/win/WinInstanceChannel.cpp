@@ -97,11 +97,13 @@ public:
 
 protected:
     // After a write: waits (at most the time given) until the other end
-    // has closed, so that what was written has been read.
+    // has closed, so that what was written has been read. Not ended by the
+    // stop event: an answer given is an answer kept.
     void WaitForPeerClose(std::uint32_t timeout)
     {
         if (!wrote_)
             return;
+        stop_ = nullptr;
         std::string rest;
         Read(1, rest, timeout);
     }
@@ -112,10 +114,14 @@ protected:
     bool wrote_ = false;
 };
 
-// The first instance's end: the channel's pipe, connected to one client.
+// The first instance's end: one instance of the pipe, connected to one
+// client, kept while its start waits for an answer.
 class ServerConnection : public PipeConnection {
 public:
-    ServerConnection(HANDLE pipe, HANDLE stop) : PipeConnection(pipe, stop) {}
+    ServerConnection(UniqueFile pipe, HANDLE stop)
+        : PipeConnection(pipe.Get(), stop), owned_(std::move(pipe))
+    {
+    }
     // Disconnecting drops what the client has not read yet: the answer is
     // left until the client has it (it closes then) or has given up.
     ~ServerConnection() override
@@ -131,6 +137,9 @@ public:
     }
     // The pipe's access list admits the user alone: the system checked it.
     bool PeerIsSameUser() override { return true; }
+
+private:
+    UniqueFile owned_;
 };
 
 // A second start's end: a handle of its own.
@@ -281,17 +290,22 @@ bool WinInstanceChannel::TakeName()
     return true;
 }
 
+UniqueFile WinInstanceChannel::NewPipeInstance(bool first)
+{
+    return UniqueFile(CreateNamedPipeA(
+        names_.pipe.c_str(),
+        PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+        PIPE_UNLIMITED_INSTANCES, kPipeBuffer, kPipeBuffer, 0, pipeSecurity_->Attributes()));
+}
+
 bool WinInstanceChannel::Listen(std::string& why)
 {
     // A first instance that has just ended may close its pipe a moment
     // after its name: its pipe's name is waited for, briefly.
     const std::uint64_t deadline = Now() + 1000;
     for (;;) {
-        pipe_.Reset(CreateNamedPipeA(
-            names_.pipe.c_str(),
-            PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-            PIPE_UNLIMITED_INSTANCES, kPipeBuffer, kPipeBuffer, 0, pipeSecurity_->Attributes()));
+        pipe_ = NewPipeInstance(true);
         if (pipe_)
             return true;
         const DWORD error = GetLastError();
@@ -321,9 +335,18 @@ std::unique_ptr<InstanceConnection> WinInstanceChannel::Accept()
         } else if (error != ERROR_SUCCESS && error != ERROR_PIPE_CONNECTED) {
             io = InstanceIo::kBroken;  // a client that came and went (ERROR_NO_DATA)
         }
-        if (io == InstanceIo::kDone)
-            return std::make_unique<ServerConnection>(pipe_.Get(), stop_.Get());
-        DisconnectNamedPipe(pipe_.Get());
+        if (io != InstanceIo::kDone) {
+            DisconnectNamedPipe(pipe_.Get());
+            continue;
+        }
+        // The connected instance goes with its connection; the next client
+        // finds a new one, made before the name could go away.
+        UniqueFile next = NewPipeInstance(false);
+        if (!next)
+            return nullptr;
+        UniqueFile connectedPipe = std::move(pipe_);
+        pipe_ = std::move(next);
+        return std::make_unique<ServerConnection>(std::move(connectedPipe), stop_.Get());
     }
     return nullptr;
 }

@@ -66,11 +66,16 @@ public:
     void Pause(std::uint32_t milliseconds) override;
 
 private:
+    // An instance of the pipe; first: the one that claims the pipe's name,
+    // which fails when the name is another process's.
+    UniqueFile NewPipeInstance(bool first);
+
     std::vector<BYTE> sid_;
     InstanceObjectNames names_;
     std::unique_ptr<PrivateSecurity> mutexSecurity_;
     std::unique_ptr<PrivateSecurity> pipeSecurity_;
     UniqueKernelObject mutex_;
+    // The instance that waits for the next client.
     UniqueFile pipe_;
     // Set by Interrupt; every wait of the listening side watches it.
     UniqueKernelObject stop_;
