@@ -26,6 +26,12 @@ namespace {
 // Between attempts while a first instance is starting or ending.
 constexpr std::uint32_t kRetryPause = 20;
 
+// Texts of the trace.
+constexpr const char* kTimeoutText = "5 s";
+constexpr const char* kLimitText = "1048576";
+static_assert(kInstanceAnswerTimeout == 5000 && kInstanceMessageLimit == 1048576,
+              "the trace's texts follow the limits");
+
 std::string ProcessText(unsigned long process)
 {
     return process ? "process " + std::to_string(process) : std::string("the first instance");
@@ -43,22 +49,22 @@ InstanceRole ClaimOrHandOver(InstanceChannel& channel, const ForwardedStart& sta
             std::string why;
             if (!channel.Listen(why)) {
                 channel.Close();
-                trace.Line("instance: fell back: the name was free but " + channel.Address() +
-                           " cannot be listened on (" + why + "); running alone");
+                trace.Line({"instance: fell back: the name was free but ", channel.Address(),
+                            " cannot be listened on (", why, "); running alone"});
                 return InstanceRole::kAlone;
             }
-            trace.Line("instance: first instance, listening on " + channel.Address());
+            trace.Line({"instance: first instance, listening on ", channel.Address()});
             return InstanceRole::kFirst;
         }
         if (!fits) {
-            trace.Line("instance: fell back: the arguments do not fit in a message of " +
-                       std::to_string(kInstanceMessageLimit) + " bytes; running alone");
+            trace.Line({"instance: fell back: the arguments do not fit in a message of ",
+                        kLimitText, " bytes; running alone"});
             return InstanceRole::kAlone;
         }
         const std::uint64_t now = channel.Milliseconds();
         if (now >= deadline) {
-            trace.Line("instance: fell back: no first instance answered within " +
-                       std::to_string(kInstanceAnswerTimeout / 1000) + " s; running alone");
+            trace.Line({"instance: fell back: no first instance answered within ", kTimeoutText,
+                        "; running alone"});
             return InstanceRole::kAlone;
         }
 
@@ -67,7 +73,7 @@ InstanceRole ClaimOrHandOver(InstanceChannel& channel, const ForwardedStart& sta
         const InstanceChannel::Connected connected =
             channel.Connect(connection, static_cast<std::uint32_t>(deadline - now), why);
         if (connected == InstanceChannel::Connected::kRefused) {
-            trace.Line("instance: fell back: " + why + "; running alone");
+            trace.Line({"instance: fell back: ", why, "; running alone"});
             return InstanceRole::kAlone;
         }
         if (connected == InstanceChannel::Connected::kNoListener) {
@@ -78,6 +84,7 @@ InstanceRole ClaimOrHandOver(InstanceChannel& channel, const ForwardedStart& sta
         }
 
         const unsigned long process = connection->PeerProcessId();
+        const std::string peer = ProcessText(process);
         // Before the message: the first may bring a window forward at once.
         channel.AllowForeground(process);
         auto left = [&] {
@@ -89,25 +96,23 @@ InstanceRole ClaimOrHandOver(InstanceChannel& channel, const ForwardedStart& sta
         if (io == InstanceIo::kDone)
             io = connection->Read(kInstanceAnswerSize, answer, left());
         if (io == InstanceIo::kDone && answer == kInstanceAcknowledgement) {
-            trace.Line("instance: forwarded to " + ProcessText(process));
+            trace.Line({"instance: forwarded to ", peer});
             return InstanceRole::kHandedOver;
         }
         if (io == InstanceIo::kDone && answer == kInstanceRefusal) {
-            trace.Line("instance: fell back: " + ProcessText(process) +
-                       " cannot deliver starts; running alone");
+            trace.Line({"instance: fell back: ", peer, " cannot deliver starts; running alone"});
             return InstanceRole::kAlone;
         }
         if (io == InstanceIo::kTimedOut) {
-            trace.Line("instance: fell back: " + ProcessText(process) +
-                       " did not acknowledge within " +
-                       std::to_string(kInstanceAnswerTimeout / 1000) + " s; running alone");
+            trace.Line({"instance: fell back: ", peer, " did not acknowledge within ",
+                        kTimeoutText, "; running alone"});
             return InstanceRole::kAlone;
         }
         // Closed without an answer: that instance is ending. Its name comes
         // free, or a successor answers.
-        trace.Line("instance: " + ProcessText(process) +
-                   (io == InstanceIo::kDone ? " answered what is no acknowledgement"
-                                            : " closed the connection unanswered"));
+        trace.Line({"instance: ", peer,
+                    io == InstanceIo::kDone ? " answered what is no acknowledgement"
+                                            : " closed the connection unanswered"});
         channel.Pause(kRetryPause);
     }
 }
@@ -168,8 +173,8 @@ bool FirstInstance::Stop()
     // Never answered: their senders try again, and become the next first
     // instance.
     for (const Arrival& arrival : arrivals_)
-        trace_.Line("instance: left the start from " + ProcessText(arrival.process) +
-                    " unanswered: the run has ended");
+        trace_.Line({"instance: left the start from ", ProcessText(arrival.process),
+                     " unanswered: the run has ended"});
     arrivals_.clear();
     channel_.Close();
     trace_.Line("instance: gave up the name");
@@ -182,13 +187,19 @@ void FirstInstance::Listen()
         Serve(std::move(connection));
 }
 
+void FirstInstance::TraceTaken(const Arrival& arrival)
+{
+    trace_.Line({"instance: took over the start from ", ProcessText(arrival.process), " (",
+                 std::to_string(arrival.start.arguments.size()), " argument(s))"});
+}
+
 bool FirstInstance::Answer(Arrival& arrival, const char* answer)
 {
     const bool answered = arrival.connection->Write(answer, kInstanceAnswerTimeout) == InstanceIo::kDone;
     arrival.connection.reset();
     if (!answered)
-        trace_.Line("instance: dropped the start from " + ProcessText(arrival.process) +
-                    ": it could not be answered");
+        trace_.Line({"instance: dropped the start from ", ProcessText(arrival.process),
+                     ": it could not be answered"});
     return answered;
 }
 
@@ -198,7 +209,7 @@ void FirstInstance::Serve(std::unique_ptr<InstanceConnection> connection)
     arrival.process = connection->PeerProcessId();
     const std::string from = ProcessText(arrival.process);
     if (!connection->PeerIsSameUser()) {
-        trace_.Line("instance: refused a connection from " + from + ": another user's");
+        trace_.Line({"instance: refused a connection from ", from, ": another user's"});
         return;
     }
     std::string header;
@@ -207,30 +218,27 @@ void FirstInstance::Serve(std::unique_ptr<InstanceConnection> connection)
     std::string why;
     InstanceIo io = connection->Read(kInstanceHeaderSize, header, kInstanceAnswerTimeout);
     if (io == InstanceIo::kDone && !ReadInstanceHeader(header, length, why)) {
-        trace_.Line("instance: refused a message from " + from + ": " + why);
+        trace_.Line({"instance: refused a message from ", from, ": ", why});
         return;
     }
     if (io == InstanceIo::kDone)
         io = connection->Read(length, body, kInstanceAnswerTimeout);
     if (io != InstanceIo::kDone) {
-        trace_.Line("instance: refused a message from " + from + ": " +
-                    (io == InstanceIo::kTimedOut
-                         ? "incomplete after " + std::to_string(kInstanceAnswerTimeout / 1000) + " s"
-                         : std::string("cut short")));
+        trace_.Line({"instance: refused a message from ", from, ": ",
+                     io == InstanceIo::kTimedOut ? "incomplete after " : "cut short",
+                     io == InstanceIo::kTimedOut ? kTimeoutText : ""});
         return;
     }
     if (!DecodeInstanceBody(body, arrival.start, why)) {
-        trace_.Line("instance: refused a message from " + from + ": " + why);
+        trace_.Line({"instance: refused a message from ", from, ": ", why});
         return;
     }
     arrival.connection = std::move(connection);
-    const std::string taken = "instance: took over the start from " + from + " (" +
-                              std::to_string(arrival.start.arguments.size()) + " argument(s))";
 
     if (!target_.IsSet()) {
         if (!Answer(arrival, kInstanceAcknowledgement))
             return;
-        trace_.Line(taken);
+        TraceTaken(arrival);
         trace_.Line(channel_.BringWindowToFront() ? "instance: brought the main window to the front"
                                                   : "instance: no window to bring to the front");
         return;
@@ -239,7 +247,7 @@ void FirstInstance::Serve(std::unique_ptr<InstanceConnection> connection)
     {
         InstanceLock lock(*monitor_);
         if (ending_) {
-            trace_.Line("instance: left the start from " + from + " unanswered: the VM is ending");
+            trace_.Line({"instance: left the start from ", from, " unanswered: the VM is ending"});
             return;
         }
         if (!pinned_) {
@@ -254,7 +262,7 @@ void FirstInstance::Serve(std::unique_ptr<InstanceConnection> connection)
     }
     const bool answered = Answer(arrival, kInstanceAcknowledgement);
     if (answered)
-        trace_.Line(taken);
+        TraceTaken(arrival);
     InstanceLock lock(*monitor_);
     --answering_;
     if (answered)
@@ -297,8 +305,8 @@ bool FirstInstance::DeliverAttached(JavaVM* vm)
         InstanceLock lock(*monitor_);
         ending_ = true;
         for (const Arrival& arrival : arrivals_)
-            trace_.Line("instance: left the start from " + ProcessText(arrival.process) +
-                        " unanswered: the VM is ending");
+            trace_.Line({"instance: left the start from ", ProcessText(arrival.process),
+                         " unanswered: the VM is ending"});
         arrivals_.clear();
         return false;
     }
@@ -311,8 +319,8 @@ bool FirstInstance::DeliverAttached(JavaVM* vm)
             refused.swap(arrivals_);
         }
         for (Arrival& arrival : refused) {
-            trace_.Line("instance: refused the start from " + ProcessText(arrival.process) +
-                        ": no method " + target_.text + kForwardSignature);
+            trace_.Line({"instance: refused the start from ", ProcessText(arrival.process),
+                         ": no method ", target_.text, kForwardSignature});
             if (arrival.connection)
                 Answer(arrival, kInstanceRefusal);
         }
@@ -335,20 +343,19 @@ bool FirstInstance::DeliverAttached(JavaVM* vm)
             if (arrival.connection) {
                 if (!Answer(arrival, kInstanceAcknowledgement))
                     continue;
-                trace_.Line("instance: took over the start from " + from + " (" +
-                            std::to_string(arrival.start.arguments.size()) + " argument(s))");
+                TraceTaken(arrival);
             }
             switch (method.Invoke(env, arrival.start)) {
             case ForwardMethod::Call::kReturned:
-                trace_.Line("instance: delivered the start from " + from + " to " + target_.text);
+                trace_.Line({"instance: delivered the start from ", from, " to ", target_.text});
                 break;
             case ForwardMethod::Call::kThrew:
-                trace_.Line("instance: " + target_.text + " threw an exception for the start from " +
-                            from);
+                trace_.Line({"instance: ", target_.text, " threw an exception for the start from ",
+                             from});
                 break;
             case ForwardMethod::Call::kNotMade:
-                trace_.Line("instance: not delivered: the start from " + from +
-                            " (its strings could not be made)");
+                trace_.Line({"instance: not delivered: the start from ", from,
+                             " (its strings could not be made)"});
                 break;
             }
         }
@@ -374,10 +381,8 @@ SingleInstanceStep StartSingleInstance(Launcher& launcher)
     const std::string forward =
         ReadIniString(platform, iniPath, Ini::kSingleInstance, Ini::kForwardTo);
     Trace& trace = launcher.trace;
-    trace.Line(std::string("config: [") + Ini::kSingleInstance + "] " + Ini::kInstanceName + "=" +
-               name);
-    trace.Line(std::string("config: [") + Ini::kSingleInstance + "] " + Ini::kForwardTo + "=" +
-               forward);
+    trace.Line({"config: [", Ini::kSingleInstance, "] ", Ini::kInstanceName, "=", name});
+    trace.Line({"config: [", Ini::kSingleInstance, "] ", Ini::kForwardTo, "=", forward});
 
     if (!IsValidInstanceName(name)) {
         ReportErrorText(platform, launcher.messageOwner, Messages::kBadInstanceName, name);
@@ -395,7 +400,7 @@ SingleInstanceStep StartSingleInstance(Launcher& launcher)
     InstanceChannel& channel = *launcher.instanceChannel;
     std::string why;
     if (!channel.Open(name, why)) {
-        trace.Line("instance: fell back: " + why + "; running as if single instance were off");
+        trace.Line({"instance: fell back: ", why, "; running as if single instance were off"});
         return SingleInstanceStep::kGoOn;
     }
 

@@ -95,6 +95,7 @@ private:
     // One stay in the VM; false when the VM is ending or gone.
     bool DeliverAttached(JavaVM* vm);
     bool Answer(Arrival& arrival, const char* answer);
+    void TraceTaken(const Arrival& arrival);
 
     InstanceChannel& channel_;
     Trace& trace_;

@@ -118,10 +118,10 @@ protected:
     }
 
     // Each start arrives on a connection of its own; their answers.
-    std::vector<std::shared_ptr<std::string>> Send(FakeInstanceChannel& channel,
+    std::vector<std::shared_ptr<Written>> Send(FakeInstanceChannel& channel,
                                                    const std::vector<Sent>& starts)
     {
-        std::vector<std::shared_ptr<std::string>> answers;
+        std::vector<std::shared_ptr<Written>> answers;
         for (const Sent& sent : starts) {
             std::string message;
             EXPECT_TRUE(EncodeInstanceMessage(sent.start, message));
@@ -218,7 +218,7 @@ TEST_F(Forwarding, StartsAreAnsweredOnlyOnceMainIsCalledAndArriveInOrder)
     // Nothing is promised before the VM can keep it.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (const auto& answer : answers)
-        EXPECT_EQ(*answer, "");
+        EXPECT_EQ(answer->Text(), "");
     EXPECT_TRUE(EventsStartingWith("attach").empty());
 
     first.MainStarting(vm);
@@ -228,7 +228,7 @@ TEST_F(Forwarding, StartsAreAnsweredOnlyOnceMainIsCalledAndArriveInOrder)
     vm->DestroyJavaVM();
     EXPECT_TRUE(first.Stop());
     for (const auto& answer : answers)
-        EXPECT_EQ(*answer, "JLOK");
+        EXPECT_EQ(answer->Text(), "JLOK");
     EXPECT_EQ(EventsStartingWith("forward"), ForwardEventsOf(kStarts));
     EXPECT_TRUE(EventsStartingWith("misuse").empty());
     EXPECT_EQ(EventsStartingWith("leaks"), std::vector<std::string>{"leaks 0"});
@@ -265,14 +265,14 @@ TEST_F(Forwarding, WhileTheVmIsHeldForADeliveryNewStartsAreAnsweredAtOnce)
     // The first start's call is under way: the next one is answered by the
     // listener, without waiting for that call.
     const auto laterAnswers = Send(channel, {kStarts[1], kStarts[2]});
-    EXPECT_EQ(*laterAnswers[0], "JLOK");
-    EXPECT_EQ(*laterAnswers[1], "JLOK");
+    EXPECT_EQ(laterAnswers[0]->Text(), "JLOK");
+    EXPECT_EQ(laterAnswers[1]->Text(), "JLOK");
     g_releaseForward = true;
     ASSERT_TRUE(WaitForEvents("forwardcwd", kStarts.size()));
     vm->DestroyJavaVM();
     EXPECT_TRUE(first.Stop());
     fakejvm::SetEventSink(nullptr);
-    EXPECT_EQ(*firstAnswer[0], "JLOK");
+    EXPECT_EQ(firstAnswer[0]->Text(), "JLOK");
     EXPECT_EQ(EventsStartingWith("forward"), ForwardEventsOf(kStarts));
     // Attached once: the later starts went in before the thread let go.
     EXPECT_EQ(EventsStartingWith("attach").size(), 1u);
@@ -295,7 +295,7 @@ TEST_F(Forwarding, AnEndingVmAnswersNothingAndStopsListening)
     vm->DestroyJavaVM();
     EXPECT_TRUE(first.Stop());
     // Unanswered, its sender tries again and becomes the next first instance.
-    EXPECT_EQ(*answers[0], "");
+    EXPECT_EQ(answers[0]->Text(), "");
     EXPECT_TRUE(EventsStartingWith("forward").empty());
     EXPECT_NE(TraceText().find("instance: left the start from process 11 unanswered: the VM is "
                                "ending\n"),
@@ -312,11 +312,11 @@ TEST_F(Forwarding, WithoutTheMethodEachStartIsRefusedSoThatItRunsOnItsOwn)
     first.MainStarting(vm);
     const auto answers = Send(channel, {kStarts[0]});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (answers[0]->empty() && std::chrono::steady_clock::now() < deadline)
+    while (answers[0]->Text().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     vm->DestroyJavaVM();
     EXPECT_TRUE(first.Stop());
-    EXPECT_EQ(*answers[0], "JLNO");
+    EXPECT_EQ(answers[0]->Text(), "JLNO");
     EXPECT_EQ(fakejvm::CurrentCounts().describes, 1);
     EXPECT_NE(TraceText().find("instance: refused the start from process 11: no method "
                                "com.example.Main.open([Ljava/lang/String;Ljava/lang/String;)V\n"),
@@ -331,7 +331,7 @@ TEST_F(Forwarding, StartsLeftWhenTheRunEndsAreNeverAnswered)
     ASSERT_TRUE(first.Start());
     const auto answers = Send(channel, {kStarts[0]});
     EXPECT_TRUE(first.Stop());  // main was never called
-    EXPECT_EQ(*answers[0], "");
+    EXPECT_EQ(answers[0]->Text(), "");
     EXPECT_TRUE(EventsStartingWith("attach").empty());
     EXPECT_NE(TraceText().find("instance: left the start from process 11 unanswered: the run has "
                                "ended\n"),
@@ -366,7 +366,7 @@ TEST(ForwardingRun, StartsThatCameBeforeTheVmReachTheMethodAfterMainIsCalled)
     fakejvm::Reset();
 
     FakeInstanceChannel channel;
-    std::vector<std::shared_ptr<std::string>> answers;
+    std::vector<std::shared_ptr<Written>> answers;
     for (const Sent& sent : kStarts) {
         std::string message;
         ASSERT_TRUE(EncodeInstanceMessage(sent.start, message));
@@ -395,7 +395,7 @@ TEST(ForwardingRun, StartsThatCameBeforeTheVmReachTheMethodAfterMainIsCalled)
     EXPECT_EQ(EventsStartingWith("leaks"), std::vector<std::string>{"leaks 0"});
     EXPECT_EQ(channel.Events().back(), "close");
     for (const auto& answer : answers)
-        EXPECT_EQ(*answer, "JLOK");
+        EXPECT_EQ(answer->Text(), "JLOK");
 }
 
 }  // namespace

@@ -20,6 +20,25 @@
 
 class FakeInstanceChannel;
 
+// What was written to a connection, read while another thread may write.
+class Written {
+public:
+    void Append(const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        bytes_ += bytes;
+    }
+    std::string Text() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return bytes_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string bytes_;
+};
+
 // One scripted connection. What it reads is taken from input; once input
 // is used up, a read ends with end. Writes are kept, or fail with
 // writeResult.
@@ -31,7 +50,7 @@ public:
     unsigned long peer = 0;
     bool sameUser = true;
     // What was written, shared with the test after the connection is gone.
-    std::shared_ptr<std::string> written = std::make_shared<std::string>();
+    std::shared_ptr<Written> written = std::make_shared<Written>();
     // Where a read or write that times out moves the clock.
     std::uint64_t* clock = nullptr;
 
@@ -40,7 +59,7 @@ public:
         if (writeResult == InstanceIo::kTimedOut && clock)
             *clock += timeout;
         if (writeResult == InstanceIo::kDone)
-            *written += bytes;
+            written->Append(bytes);
         return writeResult;
     }
     InstanceIo Read(std::size_t size, std::string& bytes, std::uint32_t timeout) override

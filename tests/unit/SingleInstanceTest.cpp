@@ -121,10 +121,10 @@ TEST_F(HandOver, AFirstInstanceThatCannotListenGivesTheNameUpAndRunsAlone)
 TEST_F(HandOver, TheStartGoesToTheFirstInstanceWhichMayTakeTheForeground)
 {
     FakeInstanceChannel::Attempt attempt = FakeInstanceChannel::Answering("JLOK", 77);
-    const std::shared_ptr<std::string> written = attempt.connection->written;
+    const std::shared_ptr<Written> written = attempt.connection->written;
     channel.attempts.push_back(std::move(attempt));
     EXPECT_EQ(Run(), InstanceRole::kHandedOver);
-    EXPECT_EQ(*written, Message());
+    EXPECT_EQ(written->Text(), Message());
     EXPECT_EQ(channel.Events(), (std::vector<std::string>{"take", "connect 5000", "allow 77"}));
     EXPECT_EQ(TraceText(), "instance: forwarded to process 77\n");
 }
@@ -245,7 +245,7 @@ TEST_F(HandOver, ArgumentsTooLongForOneMessageRunAloneButMayStillBeFirst)
 class Listener : public HandOver {
 protected:
     std::unique_ptr<FakeConnection> Sending(const std::string& bytes, unsigned long peer,
-                                            std::shared_ptr<std::string>& written)
+                                            std::shared_ptr<Written>& written)
     {
         auto connection = FakeInstanceChannel::Sending(bytes, peer);
         written = connection->written;
@@ -281,24 +281,24 @@ TEST_F(Listener, EachGoodMessageIsAnsweredAndBringsTheWindowForwardWhatComesBetw
     };
     FirstInstance first(channel, trace, ForwardTarget());
     ASSERT_TRUE(first.Start());
-    std::vector<std::shared_ptr<std::string>> answers;
+    std::vector<std::shared_ptr<Written>> answers;
     for (const auto& b : bad) {
         auto connection = Sending(b.bytes, 31, answers.emplace_back());
         connection->sameUser = b.sameUser;
         connection->end = b.end;
         channel.Incoming(std::move(connection));
     }
-    std::shared_ptr<std::string> good;
+    std::shared_ptr<Written> good;
     channel.Incoming(Sending(Message(), 32, good));
     channel.WaitUntilServed();
 
     for (std::size_t i = 0; i < answers.size(); ++i) {
-        EXPECT_EQ(*answers[i], "") << bad[i].what;
+        EXPECT_EQ(answers[i]->Text(), "") << bad[i].what;
         EXPECT_NE(TraceText().find(std::string("instance: ") + bad[i].trace + "\n"),
                   std::string::npos)
             << bad[i].what;
     }
-    EXPECT_EQ(*good, "JLOK");
+    EXPECT_EQ(good->Text(), "JLOK");
     const std::vector<std::string> events = channel.Events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "front"), 1);
     EXPECT_NE(TraceText().find("instance: took over the start from process 32 (2 argument(s))\n"
@@ -434,7 +434,7 @@ TEST_F(InstanceRun, AStartHandedOverEndsWithZeroAndShowsNothing)
     platform.SetIni("Single Instance", "Name", "com.example.viewer");
     channel.nameFree = false;
     FakeInstanceChannel::Attempt attempt = FakeInstanceChannel::Answering("JLOK", 77);
-    const std::shared_ptr<std::string> written = attempt.connection->written;
+    const std::shared_ptr<Written> written = attempt.connection->written;
     channel.attempts.push_back(std::move(attempt));
     EXPECT_EQ(RunLauncher(platform, &channel), 0);
     EXPECT_TRUE(platform.messages.empty());
@@ -443,7 +443,7 @@ TEST_F(InstanceRun, AStartHandedOverEndsWithZeroAndShowsNothing)
     EXPECT_EQ(platform.dialogShown, 0);
     std::string expected;
     EncodeInstanceMessage({{"report.txt"}, channel.directory}, expected);
-    EXPECT_EQ(*written, expected);
+    EXPECT_EQ(written->Text(), expected);
     const std::string trace = platform.appendedFiles[kTraceFile];
     EXPECT_NE(trace.find("instance: forwarded to process 77\n"), std::string::npos);
     EXPECT_NE(trace.find("exit: 0\n"), std::string::npos);
