@@ -154,7 +154,7 @@ bool FirstInstance::Stop()
         return true;
     channel_.Interrupt();
     bool held = false;
-    {
+    if (monitor_) {
         InstanceLock lock(*monitor_);
         stopping_ = true;
         held = inVm_;
@@ -195,7 +195,8 @@ void FirstInstance::TraceTaken(const Arrival& arrival)
 
 bool FirstInstance::Answer(Arrival& arrival, const char* answer)
 {
-    const bool answered = arrival.connection->Write(answer, kInstanceAnswerTimeout) == InstanceIo::kDone;
+    const bool answered =
+        arrival.connection->Write(answer, kInstanceAnswerTimeout) == InstanceIo::kDone;
     arrival.connection.reset();
     if (!answered)
         trace_.Line({"instance: dropped the start from ", ProcessText(arrival.process),

@@ -83,8 +83,8 @@ public:
             OVERLAPPED overlapped = {};
             overlapped.hEvent = event_.Get();
             DWORD read = 0;
-            const BOOL started =
-                ReadFile(pipe_, &bytes[done], static_cast<DWORD>(size - done), nullptr, &overlapped);
+            const BOOL started = ReadFile(pipe_, &bytes[done], static_cast<DWORD>(size - done),
+                                          nullptr, &overlapped);
             const InstanceIo io = FinishIo(pipe_, overlapped, started, read, Left(deadline), stop_);
             if (io != InstanceIo::kDone)
                 return io;
@@ -212,7 +212,8 @@ BOOL CALLBACK FindMainWindow(HWND window, LPARAM found)
 
 PrivateSecurity::PrivateSecurity(PSID sid, DWORD access)
 {
-    const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sid);
+    const DWORD aclSize =
+        sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sid);
     acl_.assign((aclSize + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
     PACL acl = reinterpret_cast<PACL>(acl_.data());
     valid_ = InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
@@ -256,7 +257,8 @@ InstanceObjectNames MakeInstanceObjectNames(const std::string& name, const std::
 bool WinInstanceChannel::Open(const std::string& name, std::string& why)
 {
     char* sidText = nullptr;
-    if (!ProcessUserSid(GetCurrentProcess(), sid_) || !ConvertSidToStringSidA(sid_.data(), &sidText)) {
+    if (!ProcessUserSid(GetCurrentProcess(), sid_) ||
+        !ConvertSidToStringSidA(sid_.data(), &sidText)) {
         why = "the user's identity cannot be read (" + ErrorText(GetLastError()) + ")";
         return false;
     }
@@ -283,7 +285,8 @@ bool WinInstanceChannel::TakeName()
     if (mutex_)
         return true;
     // Not owned, only named: the name lives as long as a handle to it.
-    UniqueKernelObject mutex(CreateMutexA(mutexSecurity_->Attributes(), FALSE, names_.mutex.c_str()));
+    UniqueKernelObject mutex(
+        CreateMutexA(mutexSecurity_->Attributes(), FALSE, names_.mutex.c_str()));
     if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS)
         return false;
     mutex_ = std::move(mutex);
@@ -371,10 +374,10 @@ InstanceChannel::Connected WinInstanceChannel::Connect(
     for (;;) {
         // Identification only: the first instance may learn who connects,
         // never act as this user.
+        const DWORD flags =
+            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
         pipe.Reset(CreateFileA(names_.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               OPEN_EXISTING,
-                               FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
-                               nullptr));
+                               OPEN_EXISTING, flags, nullptr));
         if (pipe)
             break;
         const DWORD error = GetLastError();
@@ -390,8 +393,9 @@ InstanceChannel::Connected WinInstanceChannel::Connect(
         return Connected::kRefused;
     }
 
-    // Only a process of this user is given the start: a pipe of the same
-    // name made by someone else first is not.
+    // Only a process seen to run as this user is given the start: not a
+    // pipe of the same name that someone else made first, nor one whose
+    // user this process may not read.
     ULONG server = 0;
     std::vector<BYTE> serverSid;
     if (!GetNamedPipeServerProcessId(pipe.Get(), &server)) {
@@ -402,7 +406,7 @@ InstanceChannel::Connected WinInstanceChannel::Connect(
     if (!process || !ProcessUserSid(process.Get(), serverSid) ||
         !EqualSid(serverSid.data(), sid_.data())) {
         why = names_.pipe + " is served by process " + std::to_string(server) +
-              ", which does not run as this user";
+              ", which cannot be seen to run as this user";
         return Connected::kRefused;
     }
     connection = std::make_unique<ClientConnection>(std::move(pipe));

@@ -619,7 +619,7 @@ void RecordArray(const char* kind, Object* array)
         return;
     }
     for (Object* element : array->elements)
-        Record(element ? std::string(kind) + " " + Hex(element->bytes) : std::string(kind) + " null");
+        Record(std::string(kind) + (element ? " " + Hex(element->bytes) : std::string(" null")));
 }
 
 void CallMain(Guard& guard, Object* owner, jobject arguments)

@@ -361,7 +361,8 @@ TEST(ForwardingRun, StartsThatCameBeforeTheVmReachTheMethodAfterMainIsCalled)
     platform.files.insert("C:\\jre\\bin\\client\\jvm.dll");
     platform.libraries["C:\\jre\\bin\\client\\jvm.dll"] = {
         {"JNI_CreateJavaVM", reinterpret_cast<void*>(&fakejvm::CreateJavaVM)},
-        {"JNI_GetDefaultJavaVMInitArgs", reinterpret_cast<void*>(&fakejvm::GetDefaultJavaVMInitArgs)}};
+        {"JNI_GetDefaultJavaVMInitArgs",
+         reinterpret_cast<void*>(&fakejvm::GetDefaultJavaVMInitArgs)}};
     platform.arguments = {"first.txt"};
     fakejvm::Reset();
 

@@ -199,7 +199,10 @@ public:
         folder = directory;
         return hasDirectory;
     }
-    void AllowForeground(unsigned long process) override { Note("allow " + std::to_string(process)); }
+    void AllowForeground(unsigned long process) override
+    {
+        Note("allow " + std::to_string(process));
+    }
     bool BringWindowToFront() override
     {
         Note("front");

@@ -35,7 +35,8 @@ TEST(InstanceMessage, EveryStartComesBackAsItWasSent)
         {{}, ""},
         {{""}, "C:\\"},
         {{"report.txt", "two words", "\"quoted\"", "-nosplash"}, "C:\\Users\\Ann Lee\\Documents"},
-        {{"caf\xe9 \x95\x5c.txt", "\xe6\x97\xa5\xe6\x9c\xac"}, "/home/ann/\xe6\x96\x87\xe6\x9b\xb8"},
+        {{"caf\xe9 \x95\x5c.txt", "\xe6\x97\xa5\xe6\x9c\xac"},
+         "/home/ann/\xe6\x96\x87\xe6\x9b\xb8"},
         {{std::string("nul\0inside", 10)}, std::string("\0", 1)},
     };
     for (const ForwardedStart& start : starts) {

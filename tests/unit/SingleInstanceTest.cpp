@@ -214,18 +214,20 @@ TEST_F(HandOver, AFirstInstanceThatCannotDeliverLetsThisStartRunAlone)
 {
     channel.attempts.push_back(FakeInstanceChannel::Answering("JLNO", 77));
     EXPECT_EQ(Run(), InstanceRole::kAlone);
-    EXPECT_EQ(TraceText(), "instance: fell back: process 77 cannot deliver starts; running alone\n");
+    EXPECT_EQ(TraceText(),
+              "instance: fell back: process 77 cannot deliver starts; running alone\n");
 }
 
 TEST_F(HandOver, AChannelThatIsNotTheUsersGetsNothing)
 {
     FakeInstanceChannel::Attempt refused;
     refused.result = InstanceChannel::Connected::kRefused;
-    refused.why = "\\\\.\\pipe\\x is served by process 9, which does not run as this user";
+    refused.why =
+        "\\\\.\\pipe\\x is served by process 9, which cannot be seen to run as this user";
     channel.attempts.push_back(std::move(refused));
     EXPECT_EQ(Run(), InstanceRole::kAlone);
     EXPECT_EQ(TraceText(), "instance: fell back: \\\\.\\pipe\\x is served by process 9, which "
-                           "does not run as this user; running alone\n");
+                           "cannot be seen to run as this user; running alone\n");
     EXPECT_EQ(channel.Events(), (std::vector<std::string>{"take", "connect 5000"}));
 }
 
