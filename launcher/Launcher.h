@@ -6,9 +6,12 @@
 
 #include "jre/JavaVersion.h"
 #include "jvm/StartupCache.h"
+#include "launcher/InstanceChannel.h"
 #include "launcher/Platform.h"
 #include "launcher/StringList.h"
 #include "launcher/Trace.h"
+
+class FirstInstance;
 
 using CreateJavaVmFunction = jint(JNICALL*)(JavaVM**, void**, void*);
 using GetDefaultJavaVmInitArgsFunction = jint(JNICALL*)(void*);
@@ -17,7 +20,9 @@ using GetDefaultJavaVmInitArgsFunction = jint(JNICALL*)(void*);
 // and list of the run, the splash window and the VM handle.
 class Launcher {
 public:
-    explicit Launcher(Platform& platform);
+    // channel: the system's way between starts of one application; none
+    // where single instance is not available.
+    explicit Launcher(Platform& platform, InstanceChannel* channel = nullptr);
     // The teardown: closes the splash, destroys the VM.
     ~Launcher();
 
@@ -71,6 +76,13 @@ public:
     // Set when main ended with an uncaught exception (it has been described).
     bool mainThrew = false;
 
+    // [Single Instance]: the channel between starts, the first instance's
+    // listener when this start holds the name, and whether this start was
+    // handed over to another (the run then ends with 0).
+    InstanceChannel* instanceChannel = nullptr;
+    std::unique_ptr<FirstInstance> firstInstance;
+    bool handedOver = false;
+
 private:
     bool LookUpJre();
     bool UseHome(const char* source, const std::string& home);
@@ -79,7 +91,7 @@ private:
 
 // The whole run as the process entry performs it: module set-up, Prepare,
 // Run, teardown. Returns the process exit code (see Run).
-int RunLauncher(Platform& platform);
+int RunLauncher(Platform& platform, InstanceChannel* channel = nullptr);
 
 // Closes the splash window, if any (first step of the teardown).
 void CloseSplash(Launcher& launcher);

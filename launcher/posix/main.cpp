@@ -1,8 +1,10 @@
 #include "launcher/Launcher.h"
+#include "launcher/posix/PosixInstanceChannel.h"
 #include "launcher/posix/PosixPlatform.h"
 
 int main(int argc, char** argv)
 {
     PosixPlatform platform(argc, argv, PosixPlatform::DefaultRuntimeRoots());
-    return RunLauncher(platform);
+    PosixInstanceChannel instances;
+    return RunLauncher(platform, &instances);
 }

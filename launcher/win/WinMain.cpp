@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "launcher/Launcher.h"
+#include "launcher/win/WinInstanceChannel.h"
 #include "launcher/win/WinPlatform.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -8,5 +9,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     // The full command line is read by the platform; the tail and the show
     // command are not used.
     WinPlatform platform(instance);
-    return RunLauncher(platform);
+    WinInstanceChannel instances;
+    return RunLauncher(platform, &instances);
 }
