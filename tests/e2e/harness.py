@@ -178,11 +178,17 @@ class Session:
         """Runs one uidriver command; returns (exit status, its JSON answer)."""
         status, out, err = self.wine([self.uidriver_exe] + [str(a) for a in args],
                                      timeout=timeout, env=env)
-        lines = out.decode("utf-8", "replace").strip().splitlines()
-        if not lines:
+        # Only a line feed ends a line: a window's text may hold characters
+        # that str.splitlines() would also split at.
+        lines = out.decode("utf-8", "replace").strip().split("\n")
+        if not lines or not lines[-1]:
             raise HarnessError("uidriver %s printed nothing (status %d): %r"
                                % (args, status, err))
-        return status, json.loads(lines[-1])
+        try:
+            return status, json.loads(lines[-1])
+        except ValueError:
+            raise HarnessError("uidriver %s printed no answer (status %d): %r, error output %r"
+                               % (args, status, out, err))
 
     # -- Registry ---------------------------------------------------------
 
