@@ -97,7 +97,7 @@ bool Launcher::AskForJre()
 {
     const std::string message = FormatMessageText(
         Messages::kJreNotFound, {VersionRequirementText(minVersion, maxVersion)});
-    const JreDialogResult result = platform.ShowJreNotFound(message);
+    const JreDialogResult result = platform.ShowJreNotFound(message, downloadPage);
     if (result.endCode != 1) {
         trace.Line("source: dialog: ended with " + std::to_string(result.endCode));
         return false;

@@ -142,8 +142,10 @@ public:
     // Makes and shows the splash window for a bitmap file.
     virtual std::unique_ptr<Splash> OpenSplash(const std::string& imagePath, bool shadow) = 0;
 
-    // The JRE-not-found dialog with its message, owned by the active window.
-    virtual JreDialogResult ShowJreNotFound(const std::string& message) = 0;
+    // The JRE-not-found dialog with its message and a link to the download
+    // page, owned by the active window.
+    virtual JreDialogResult ShowJreNotFound(const std::string& message,
+                                            const std::string& downloadPage) = 0;
 
     // --- The file system as the startup cache keeps its files there ---
 

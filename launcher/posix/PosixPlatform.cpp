@@ -343,11 +343,12 @@ std::unique_ptr<Splash> PosixPlatform::OpenSplash(const std::string&, bool)
     return nullptr;
 }
 
-JreDialogResult PosixPlatform::ShowJreNotFound(const std::string& message)
+JreDialogResult PosixPlatform::ShowJreNotFound(const std::string& message,
+                                               const std::string& downloadPage)
 {
     // Nothing to choose from without a window: the message and the
     // download address, then the run ends as if cancelled.
-    std::fprintf(stderr, "%s\n%s\n", message.c_str(), Messages::kJreDownloadAddress);
+    std::fprintf(stderr, "%s\n%s\n", message.c_str(), downloadPage.c_str());
     std::fflush(stderr);
     JreDialogResult result;
     result.endCode = 2;

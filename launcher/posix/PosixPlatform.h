@@ -56,7 +56,8 @@ public:
     void* FindSymbol(void* library, const char* name, std::string& error) override;
     int ShowMessage(WindowHandle owner, const std::string& text, unsigned style) override;
     std::unique_ptr<Splash> OpenSplash(const std::string& imagePath, bool shadow) override;
-    JreDialogResult ShowJreNotFound(const std::string& message) override;
+    JreDialogResult ShowJreNotFound(const std::string& message,
+                                    const std::string& downloadPage) override;
 
     char PathListSeparator() const override { return ':'; }
     bool UserCacheFolder(std::string& folder) override;

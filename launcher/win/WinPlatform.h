@@ -34,7 +34,8 @@ public:
 
     // The window half (WinPlatformUi.cpp).
     std::unique_ptr<Splash> OpenSplash(const std::string& imagePath, bool shadow) override;
-    JreDialogResult ShowJreNotFound(const std::string& message) override;
+    JreDialogResult ShowJreNotFound(const std::string& message,
+                                    const std::string& downloadPage) override;
 
     bool UserCacheFolder(std::string& folder) override;
     bool CreateFolder(const std::string& path) override;

@@ -14,7 +14,7 @@ import unittest
 from harness import (JDK_HOME, LAUNCHER, PROBE_CLASSES, SYSTEM_JVM_ROOT, ScratchTestCase,
                      installed_jdks, run)
 
-DOWNLOAD = "https://www.java.com/en/download/manual.jsp"
+DOWNLOAD = "https://adoptium.net"  # the launcher's own download page
 # A library of another machine: the i386 C library, which Wine's 32-bit part
 # brings (scripts/setup.sh installs it).
 I386_LIBRARY = "/usr/lib/i386-linux-gnu/libc.so.6"
@@ -44,7 +44,7 @@ class LauncherTestCase(ScratchTestCase):
             f.write(text.encode("utf-8") if isinstance(text, str) else text)
 
     def configure(self, main="probe.EchoArgs", jre_path=None, minimum="", maximum="",
-                  preferred="", parameters=""):
+                  preferred="", parameters="", download_page=None):
         lines = ["[Class Path]", "Class Path=" + PROBE_CLASSES,
                  "[Java Runtime Environment]", "Main Class=" + main,
                  "Virtual Machine Parameters=-Decho.out=%s %s" % (self.echo, parameters),
@@ -52,6 +52,8 @@ class LauncherTestCase(ScratchTestCase):
                  "Preferred versions=" + preferred]
         if jre_path is not None:
             lines.append("JRE Path=" + jre_path)
+        if download_page is not None:
+            lines.append("Download Page=" + download_page)
         self.write_ini("\n".join(lines) + "\n")
 
     def runtime(self, folder, real=True, release=None):
@@ -205,6 +207,19 @@ class RuntimeSourcesTest(LauncherTestCase):
                 self.configure(minimum=minimum, maximum=maximum)
                 code, out, err = self.launch()
                 self.assertEqual((code, out, err.decode()), (255, b"", NOT_FOUND % requirement))
+
+    def test_download_page(self):
+        page = "https://downloads.example.com/java?os=linux&arch=x64"
+        self.configure(minimum="1.8", download_page=page)
+        code, out, err = self.launch()
+        self.assertEqual((code, out, err.decode()),
+                         (255, b"", NOT_FOUND.replace(DOWNLOAD, page) % "minimum version 1.8"))
+        # Not a web address: refused before any runtime is looked for.
+        self.configure(download_page="file:///etc/passwd")
+        code, out, err = self.launch()
+        self.assertEqual((code, out), (255, b""))
+        self.assertEqual(err.decode(), "The Download Page in the INI file is not an http:// or "
+                                       "https:// address: file:///etc/passwd\n")
 
     def test_configured_decoy_names_the_library_and_the_loader_error(self):
         decoy = self.runtime(self.path("decoy"), real=False)

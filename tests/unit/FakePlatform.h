@@ -80,6 +80,7 @@ public:
     std::string openedSplashImage;
     bool openedSplashShadow = false;
     std::string dialogMessage;
+    std::string dialogDownloadPage;
     int dialogShown = 0;
     std::map<std::string, std::string> appendedFiles;  // path -> everything appended
     std::string standardError;
@@ -238,11 +239,13 @@ public:
         openedSplashShadow = shadow;
         return std::make_unique<FakeSplash>(*this, splashHasWindow ? splashWindow : nullptr);
     }
-    JreDialogResult ShowJreNotFound(const std::string& message) override
+    JreDialogResult ShowJreNotFound(const std::string& message,
+                                    const std::string& downloadPage) override
     {
         events.push_back("dialog");
         ++dialogShown;
         dialogMessage = message;
+        dialogDownloadPage = downloadPage;
         return dialogResult;
     }
 

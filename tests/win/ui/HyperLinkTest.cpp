@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "DialogDriver.h"
 #include "LinkColorsTest.h"
+#include "launcher/Messages.h"
 #include "launcher/win/WinPlatform.h"
 #include "resource.h"
 #include "ui/FitText.h"
@@ -22,7 +24,9 @@
 namespace {
 
 const char* const kCaption = "JRE Not Found";
-const char* const kTarget = "https://www.java.com/en/download/manual.jsp";
+// The launcher's own download page, as the dialog gets it without a
+// configured one.
+const char* const kTarget = Messages::kJreDownloadAddress;
 
 std::vector<std::string> opened;
 bool openSucceeds = true;
@@ -51,7 +55,7 @@ protected:
     // there are the dialog's.
     void WithLink(const std::function<void(HWND dialog, HWND link)>& drive)
     {
-        JreNotFoundDialog dialog("message", platform, NoPick, RecordOpen);
+        JreNotFoundDialog dialog("message", kTarget, platform, NoPick, RecordOpen);
         const DWORD dialogThread = GetCurrentThreadId();
         bool found = false;
         RunModal(
@@ -279,7 +283,7 @@ void ExpectDrawnAcross(HWND link, const RECT& area)
 // one line, shortened with "..." where the control is narrower; the link's
 // rectangle is that text as the control's font draws it, whatever the font
 // is and wherever it would have wrapped the address. The focus rectangle
-// outlines it.
+// outlines it. The launcher's own address fits the control whole at 96 DPI.
 TEST_F(HyperLinkTest, LinkRectangleIsTheTextAsShown)
 {
     WithLink([](HWND dialog, HWND link) {
@@ -297,6 +301,10 @@ TEST_F(HyperLinkTest, LinkRectangleIsTheTextAsShown)
             << ", expected " << expected.right << "x" << expected.bottom << " for \"" << shown
             << "\"";
         ExpectDrawnAcross(link, area);
+        const char* dpi = std::getenv("LAUNCHER_EXPECT_DPI");
+        if (!dpi || std::atoi(dpi) == 96) {
+            EXPECT_EQ(shown, kTarget) << "the address does not fit the control";
+        }
 
         int w = 0, h = 0;
         const auto plain = PrintClient(link, w, h);
