@@ -254,10 +254,39 @@ std::vector<InstalledRuntime> PosixPlatform::InstalledRuntimes()
     return runtimes;
 }
 
+namespace {
+
+// The folder a Java 8 runtime keeps its libraries in under lib/: named after
+// the processor, as that runtime names it; empty for one the build does not
+// know.
+const char* Java8ArchitectureFolder()
+{
+#if defined(__x86_64__) && defined(__LP64__)
+    return "amd64";
+#elif defined(__i386__)
+    return "i386";
+#elif defined(__aarch64__) && defined(__LP64__)
+    return "aarch64";
+#else
+    return "";
+#endif
+}
+
+}  // namespace
+
 StringList PosixPlatform::VmLibraryLocations() const
 {
-    // A JDK 9 or later, then the Java 8 layout of a JRE inside a JDK.
-    return {"lib/server/libjvm.so", "lib/client/libjvm.so", "jre/lib/amd64/server/libjvm.so"};
+    // A JDK 9 or later; then Java 8: a JRE of its own (lib/<arch>/), and the
+    // JRE inside a JDK.
+    StringList locations = {"lib/server/libjvm.so", "lib/client/libjvm.so"};
+    const std::string arch = Java8ArchitectureFolder();
+    if (!arch.empty()) {
+        for (const char* base : {"lib/", "jre/lib/"}) {
+            for (const char* vm : {"server", "client"})
+                locations.push_back(base + arch + "/" + vm + "/libjvm.so");
+        }
+    }
+    return locations;
 }
 
 std::string PosixPlatform::RuntimeLibraryMarker() const

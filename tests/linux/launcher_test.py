@@ -8,6 +8,7 @@ is a decoy whose libjvm.so is an empty file, so that choosing it fails
 loudly with the message naming its path.
 """
 import os
+import platform
 import shutil
 import unittest
 
@@ -18,6 +19,8 @@ DOWNLOAD = "https://adoptium.net"  # the launcher's own download page
 # A library of another machine: the i386 C library, which Wine's 32-bit part
 # brings (scripts/setup.sh installs it).
 I386_LIBRARY = "/usr/lib/i386-linux-gnu/libc.so.6"
+# The folder under lib/ where a Java 8 runtime of this machine keeps its VM.
+JAVA8_ARCH = {"x86_64": "amd64", "aarch64": "aarch64", "i686": "i386"}.get(platform.machine(), "")
 NOT_FOUND = "The Java Runtime Environment (JRE) was not found. Please download and install a JRE (%s) from:\n" + DOWNLOAD + "\n"
 
 
@@ -181,11 +184,18 @@ class RuntimeSourcesTest(LauncherTestCase):
 
     def test_vm_library_locations_in_order(self):
         real = os.path.join(JDK_HOME, "lib", "server", "libjvm.so")
+        arch = JAVA8_ARCH
         cases = [
             ("lib/server before lib/client", ["lib/server/libjvm.so"], ["lib/client/libjvm.so"]),
-            ("lib/client before the Java 8 layout", ["lib/client/libjvm.so"],
-             ["jre/lib/amd64/server/libjvm.so"]),
-            ("the Java 8 layout of a JDK", ["jre/lib/amd64/server/libjvm.so"], []),
+            ("lib/client before the Java 8 layouts", ["lib/client/libjvm.so"],
+             ["lib/%s/server/libjvm.so" % arch, "jre/lib/%s/server/libjvm.so" % arch]),
+            ("a Java 8 JRE of its own", ["lib/%s/server/libjvm.so" % arch],
+             ["lib/%s/client/libjvm.so" % arch, "jre/lib/%s/server/libjvm.so" % arch]),
+            ("its client VM", ["lib/%s/client/libjvm.so" % arch],
+             ["jre/lib/%s/server/libjvm.so" % arch]),
+            ("the Java 8 layout of a JDK", ["jre/lib/%s/server/libjvm.so" % arch],
+             ["jre/lib/%s/client/libjvm.so" % arch]),
+            ("its client VM", ["jre/lib/%s/client/libjvm.so" % arch], []),
         ]
         for what, working, decoys in cases:
             with self.subTest(what):
