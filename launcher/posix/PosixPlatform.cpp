@@ -307,21 +307,18 @@ ExecutableMachine PosixPlatform::LibraryMachine() const
     return machine;
 }
 
-bool PosixPlatform::SameFolder(const std::string& a, const std::string& b)
+std::string PosixPlatform::FolderIdentity(const std::string& path)
 {
     // Through links: Debian's java-1.17.0-openjdk-amd64 is its
     // java-17-openjdk-amd64, and SDKMAN's "current" one of its versions.
-    auto resolved = [](const std::string& path) {
-        std::string text = path;
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            text = real;
-            std::free(real);
-        }
-        while (text.size() > 1 && text.back() == '/')
-            text.pop_back();
-        return text;
-    };
-    return resolved(a) == resolved(b);
+    std::string text = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        text = real;
+        std::free(real);
+    }
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
 }
 
 bool PosixPlatform::IsAbsolutePath(const std::string& path) const

@@ -26,7 +26,7 @@ public:
     StringList VmLibraryLocations() const override;
     std::string RuntimeLibraryMarker() const override;
     ExecutableMachine LibraryMachine() const override;
-    bool SameFolder(const std::string& a, const std::string& b) override;
+    std::string FolderIdentity(const std::string& path) override;
     void UseLibraryFolder(const std::string& folder) override;
     void* OpenLibrary(const std::string& path, std::string& error) override;
     void* FindSymbol(void* library, const char* name, std::string& error) override;

@@ -324,6 +324,78 @@ class InstalledRuntimeFoldersTest(LauncherTestCase):
                     self.assertEqual(code, 0, err)
 
 
+class Java8LayoutsTest(LauncherTestCase):
+    """Java 8 runtimes as they lie on disk: a JRE of its own keeps its VM in
+    lib/<arch>/server, and a JDK 8's jre folder (a usual JAVA_HOME) has no
+    release file and no digit in its name; its version comes from the JDK's
+    release file or folder name. A runtime whose version nothing tells comes
+    after every known one. Only the runtime that should be chosen is real."""
+
+    def java8(self, home, real, release=None):
+        vm = os.path.join(home, "lib", JAVA8_ARCH, "server")
+        os.makedirs(vm)
+        if real:
+            os.symlink(os.path.join(JDK_HOME, "lib", "server", "libjvm.so"),
+                       os.path.join(vm, "libjvm.so"))
+        else:
+            open(os.path.join(vm, "libjvm.so"), "wb").close()
+        if release is not None:
+            with open(os.path.join(home, "release"), "w") as f:
+                f.write('JAVA_VERSION="%s"\n' % release)
+
+    def lay_out(self, chosen):
+        for folder in (self.jvm_root, self.path("opt")):
+            shutil.rmtree(folder, ignore_errors=True)
+        os.mkdir(self.jvm_root)
+        self.runtime(os.path.join(self.jvm_root, "jdk-21"), real=chosen == "jdk-21",
+                     release="21.0.2")
+        self.runtime(os.path.join(self.jvm_root, "jdk-25"), real=chosen == "jdk-25", release="25")
+        self.java8(os.path.join(self.jvm_root, "jre1.8.0_401"), chosen == "jre8", "1.8.0_401")
+        jdk8_jre = self.path("opt", "jdk1.8.0_392", "jre")
+        self.java8(jdk8_jre, chosen == "jdk8 jre")
+        unknown = self.runtime(self.path("opt", "tools", "java"), real=chosen == "unknown")
+        return {"jdk8 jre": jdk8_jre, "unknown": unknown}
+
+    def test_java_8_layouts_and_homes_of_unknown_version(self):
+        self.assertTrue(JAVA8_ARCH, "no Java 8 folder name known for " + platform.machine())
+        cases = [
+            # JAVA_HOME, maximum, preferred versions, the one chosen
+            ("unknown", "", "", "jdk-25"),
+            ("unknown", "", "1.8.0_401", "jre8"),
+            ("jdk8 jre", "", "", "jdk-25"),
+            ("jdk8 jre", "1.8", "", "jre8"),
+            ("jdk8 jre", "1.8.0_400", "", "jdk8 jre"),
+            ("jdk8 jre", "", "21;1.8", "jdk-21"),
+            ("jdk8 jre", "", "1.8.0_392", "jdk8 jre"),
+        ]
+        for java_home, maximum, preferred, chosen in cases:
+            with self.subTest(java_home=java_home, maximum=maximum, preferred=preferred):
+                homes = self.lay_out(chosen)
+                self.configure(maximum=maximum, preferred=preferred)
+                trace = self.path("trace.txt")
+                if os.path.exists(trace):
+                    os.remove(trace)
+                code, _, err = self.launch(env={"JAVA_HOME": homes[java_home],
+                                                "LAUNCHER_TRACE": trace})
+                with open(trace) as f:
+                    self.assertEqual(code, 0, err.decode() + f.read())
+        # What the trace says of each home.
+        with open(trace) as f:
+            lines = f.read().splitlines()
+        self.assertIn("runtime: JAVA_HOME: home %s/, version 1.8.0.392 (folder name): chosen"
+                      % homes["jdk8 jre"], lines)
+        self.lay_out("jdk-25")
+        self.configure()
+        os.remove(trace)
+        code, _, err = self.launch(env={"JAVA_HOME": homes["unknown"].rstrip("/"),
+                                        "LAUNCHER_TRACE": trace})
+        self.assertEqual(code, 0, err)
+        with open(trace) as f:
+            lines = f.read().splitlines()
+        self.assertIn("runtime: JAVA_HOME: home %s/, version unknown: not chosen"
+                      % homes["unknown"].rstrip("/"), lines)
+
+
 class TraceTest(LauncherTestCase):
     """LAUNCHER_TRACE: what the launcher decided, line by line."""
 

@@ -95,6 +95,7 @@ public:
                              : source;
         runtime.name = name;
         runtime.nameIsVersion = true;
+        runtime.classicKey = source.empty();
         runtime.hasHome = true;
         runtime.home = home;
         installed.push_back(runtime);
@@ -191,19 +192,17 @@ public:
     }
     std::string RuntimeLibraryMarker() const override { return "bin\\java.dll"; }
     ExecutableMachine LibraryMachine() const override { return machine; }
-    bool SameFolder(const std::string& a, const std::string& b) override
+    std::string FolderIdentity(const std::string& path) override
     {
         // As Windows compares file names: letter case does not count.
-        auto folded = [](std::string path) {
-            if (path.size() > 1 && path.back() == '\\')
-                path.pop_back();
-            for (char& c : path) {
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
-            }
-            return path;
-        };
-        return folded(a) == folded(b);
+        std::string folded = path;
+        if (folded.size() > 1 && folded.back() == '\\')
+            folded.pop_back();
+        for (char& c : folded) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+        return folded;
     }
     void UseLibraryFolder(const std::string& folder) override { libraryFolder = folder; }
     void* OpenLibrary(const std::string& path, std::string& error) override
