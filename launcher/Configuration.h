@@ -21,6 +21,7 @@ constexpr const char* kMaximumVersion = "Maximum Version";
 constexpr const char* kPreferredVersions = "Preferred versions";
 constexpr const char* kJrePath = "JRE Path";
 constexpr const char* kStartupCache = "Startup Cache";
+constexpr const char* kOutputFile = "Output File";
 constexpr const char* kDownloadPage = "Download Page";
 }  // namespace Ini
 
@@ -54,7 +55,8 @@ std::string ReadIniString(Platform& platform, const std::string& iniPath,
 bool OpenSplashScreen(Launcher& launcher);
 
 // Fills the VM options, main class, version range, preferred versions, the
-// configured JRE folder, the startup cache switch and the download page.
+// configured JRE folder, the startup cache switch, the output file and the
+// download page.
 // False after showing a message.
 bool ReadConfiguration(Launcher& launcher);
 

@@ -329,6 +329,7 @@ TEST_F(RunSequenceTest, TheTraceTellsEveryDecision)
         "config: [Java Runtime Environment] Preferred versions=\n"
         "config: [Java Runtime Environment] JRE Path=C:\\Gone\n"
         "config: [Java Runtime Environment] Startup Cache=\n"
+        "config: [Java Runtime Environment] Output File=\n"
         "config: [Java Runtime Environment] Download Page=\n"
         "source: JRE Path C:\\Gone\\: no VM library\n"
         "source: beside the launcher: no bin\\java.dll in the launcher's folder or its jre\\\n"
