@@ -25,6 +25,7 @@ constexpr const char* kOutputFile = "Output File";
 constexpr const char* kSingleInstance = "Single Instance";
 constexpr const char* kInstanceName = "Name";
 constexpr const char* kForwardTo = "Forward To";
+constexpr const char* kDownloadPage = "Download Page";
 }  // namespace Ini
 
 // The variables the launcher sets in its own environment, for the
@@ -57,9 +58,15 @@ std::string ReadIniString(Platform& platform, const std::string& iniPath,
 bool OpenSplashScreen(Launcher& launcher);
 
 // Fills the VM options, main class, version range, preferred versions, the
-// configured JRE folder, the startup cache switch and the output file.
+// configured JRE folder, the startup cache switch, the output file and the
+// download page.
 // False after showing a message.
 bool ReadConfiguration(Launcher& launcher);
+
+// True for an address the shell may be given to open as a web page: one of
+// the schemes http and https (in any case) and something after it, without
+// blanks or control characters. The shell runs whatever else it is handed.
+bool IsWebAddress(const std::string& address);
 
 // Replaces the list's contents with the pieces of text between separators.
 void SplitAtSeparator(StringList& list, const std::string& text, const std::string& separator);

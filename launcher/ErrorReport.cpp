@@ -39,9 +39,9 @@ std::string MessageLine(const std::string& text)
     return text + '\n';
 }
 
-std::string JreNotFoundLines(const std::string& message)
+std::string JreNotFoundLines(const std::string& message, const std::string& downloadPage)
 {
-    return MessageLine(message) + Messages::kJreDownloadAddress + '\n';
+    return MessageLine(message) + downloadPage + '\n';
 }
 
 void ReportError(Platform& platform, const char* text, WindowHandle owner)

@@ -20,8 +20,8 @@ int ShowMessage(Platform& platform, WindowHandle owner, const std::string& text,
 std::string MessageLine(const std::string& text);
 
 // What a program without windows writes when no runtime fits: the
-// not-found message and the download address, a line each.
-std::string JreNotFoundLines(const std::string& message);
+// not-found message and the download page's address, a line each.
+std::string JreNotFoundLines(const std::string& message, const std::string& downloadPage);
 
 void ReportError(Platform& platform, const char* text, WindowHandle owner);
 void ReportErrorText(Platform& platform, WindowHandle owner, const char* format,

@@ -133,11 +133,11 @@ bool Launcher::AskForJre()
     if (consoleProgram) {
         // Nobody may be there to choose a folder: the message and where to
         // download a runtime, and the run ends as if cancelled.
-        platform.WriteStandardError(JreNotFoundLines(message));
+        platform.WriteStandardError(JreNotFoundLines(message, downloadPage));
         trace.Line("source: dialog: none in a console program");
         return false;
     }
-    const JreDialogResult result = platform.ShowJreNotFound(message);
+    const JreDialogResult result = platform.ShowJreNotFound(message, downloadPage);
     if (result.endCode != 1) {
         trace.Line("source: dialog: ended with " + std::to_string(result.endCode));
         return false;

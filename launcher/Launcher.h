@@ -65,6 +65,9 @@ public:
     CreateJavaVmFunction createJavaVm = nullptr;
     GetDefaultJavaVmInitArgsFunction getDefaultJavaVmInitArgs = nullptr;
 
+    // The page the JRE-not-found dialog links to.
+    std::string downloadPage;
+
     // "Startup Cache" is exactly "true".
     bool startupCacheWanted = false;
     StartupCache startupCache;

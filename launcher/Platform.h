@@ -40,6 +40,10 @@ struct InstalledRuntime {
     // keys); otherwise the version comes from the home's release file, else
     // from the number in the name.
     bool nameIsVersion = false;
+    // Registered under the classic "Java Runtime Environment" key, whose
+    // names without a digit stand for version 0.0.0.0 (such a runtime counts
+    // only with an open minimum, and an empty preferred version matches it).
+    bool classicKey = false;
     // False when no home could be read (no such value, or not a string
     // where the layout stores one).
     bool hasHome = false;
@@ -123,9 +127,12 @@ public:
     // The machine of the libraries this process can load; kUnknown makes
     // every library count as loadable.
     virtual ExecutableMachine LibraryMachine() const = 0;
-    // True when two homes name the same folder: by default the same text,
-    // one trailing separator ignored.
-    virtual bool SameFolder(const std::string& a, const std::string& b);
+    // A text that is the same for two paths exactly when they name the same
+    // folder: by default the path without one trailing separator. Worked
+    // out once per path, so that many paths can be grouped by folder.
+    virtual std::string FolderIdentity(const std::string& path);
+    // True when two homes name the same folder.
+    bool SameFolder(const std::string& a, const std::string& b);
     // True for a path that means the same folder whatever the current
     // directory and drive: by default "X:\..." or "\\server\...", with '/'
     // as well as '\'.
@@ -145,8 +152,10 @@ public:
     // Makes and shows the splash window for a bitmap file.
     virtual std::unique_ptr<Splash> OpenSplash(const std::string& imagePath, bool shadow) = 0;
 
-    // The JRE-not-found dialog with its message, owned by the active window.
-    virtual JreDialogResult ShowJreNotFound(const std::string& message) = 0;
+    // The JRE-not-found dialog with its message and a link to the download
+    // page, owned by the active window.
+    virtual JreDialogResult ShowJreNotFound(const std::string& message,
+                                            const std::string& downloadPage) = 0;
 
     // --- The file system as the startup cache keeps its files there ---
 

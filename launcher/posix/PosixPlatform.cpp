@@ -243,10 +243,39 @@ std::vector<InstalledRuntime> PosixPlatform::InstalledRuntimes()
     return runtimes;
 }
 
+namespace {
+
+// The folder a Java 8 runtime keeps its libraries in under lib/: named after
+// the processor, as that runtime names it; empty for one the build does not
+// know.
+const char* Java8ArchitectureFolder()
+{
+#if defined(__x86_64__) && defined(__LP64__)
+    return "amd64";
+#elif defined(__i386__)
+    return "i386";
+#elif defined(__aarch64__) && defined(__LP64__)
+    return "aarch64";
+#else
+    return "";
+#endif
+}
+
+}  // namespace
+
 StringList PosixPlatform::VmLibraryLocations() const
 {
-    // A JDK 9 or later, then the Java 8 layout of a JRE inside a JDK.
-    return {"lib/server/libjvm.so", "lib/client/libjvm.so", "jre/lib/amd64/server/libjvm.so"};
+    // A JDK 9 or later; then Java 8: a JRE of its own (lib/<arch>/), and the
+    // JRE inside a JDK.
+    StringList locations = {"lib/server/libjvm.so", "lib/client/libjvm.so"};
+    const std::string arch = Java8ArchitectureFolder();
+    if (!arch.empty()) {
+        for (const char* base : {"lib/", "jre/lib/"}) {
+            for (const char* vm : {"server", "client"})
+                locations.push_back(base + arch + "/" + vm + "/libjvm.so");
+        }
+    }
+    return locations;
 }
 
 std::string PosixPlatform::RuntimeLibraryMarker() const
@@ -267,21 +296,18 @@ ExecutableMachine PosixPlatform::LibraryMachine() const
     return machine;
 }
 
-bool PosixPlatform::SameFolder(const std::string& a, const std::string& b)
+std::string PosixPlatform::FolderIdentity(const std::string& path)
 {
     // Through links: Debian's java-1.17.0-openjdk-amd64 is its
     // java-17-openjdk-amd64, and SDKMAN's "current" one of its versions.
-    auto resolved = [](const std::string& path) {
-        std::string text = path;
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            text = real;
-            std::free(real);
-        }
-        while (text.size() > 1 && text.back() == '/')
-            text.pop_back();
-        return text;
-    };
-    return resolved(a) == resolved(b);
+    std::string text = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        text = real;
+        std::free(real);
+    }
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
 }
 
 bool PosixPlatform::IsAbsolutePath(const std::string& path) const
@@ -330,12 +356,13 @@ std::unique_ptr<Splash> PosixPlatform::OpenSplash(const std::string&, bool)
     return nullptr;
 }
 
-JreDialogResult PosixPlatform::ShowJreNotFound(const std::string& message)
+JreDialogResult PosixPlatform::ShowJreNotFound(const std::string& message,
+                                               const std::string& downloadPage)
 {
     // Not reached either (a console program shows no dialog): nothing to
     // choose from without a window, so the message and the download
     // address, then the run ends as if cancelled.
-    WriteStandardError(JreNotFoundLines(message));
+    WriteStandardError(JreNotFoundLines(message, downloadPage));
     JreDialogResult result;
     result.endCode = 2;
     return result;

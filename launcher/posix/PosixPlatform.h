@@ -51,14 +51,15 @@ public:
     StringList VmLibraryLocations() const override;
     std::string RuntimeLibraryMarker() const override;
     ExecutableMachine LibraryMachine() const override;
-    bool SameFolder(const std::string& a, const std::string& b) override;
+    std::string FolderIdentity(const std::string& path) override;
     bool IsAbsolutePath(const std::string& path) const override;
     void UseLibraryFolder(const std::string& folder) override;
     void* OpenLibrary(const std::string& path, std::string& error) override;
     void* FindSymbol(void* library, const char* name, std::string& error) override;
     int ShowMessage(WindowHandle owner, const std::string& text, unsigned style) override;
     std::unique_ptr<Splash> OpenSplash(const std::string& imagePath, bool shadow) override;
-    JreDialogResult ShowJreNotFound(const std::string& message) override;
+    JreDialogResult ShowJreNotFound(const std::string& message,
+                                    const std::string& downloadPage) override;
 
     char PathListSeparator() const override { return ':'; }
     bool UserCacheFolder(std::string& folder) override;

@@ -205,17 +205,16 @@ std::wstring Wide(const std::string& text)
 
 }  // namespace
 
-bool WinPlatform::SameFolder(const std::string& a, const std::string& b)
+std::string WinPlatform::FolderIdentity(const std::string& path)
 {
-    // As the file system compares names: case-insensitive, ordinal (no
-    // linguistic equivalences), '/' for '\\', one trailing separator ignored.
-    auto trimmed = [](const std::string& path) {
-        return WithoutTrailingSeparator(ReplaceChar(path, '/', '\\'), '\\');
-    };
-    const std::wstring wideA = Wide(trimmed(a));
-    const std::wstring wideB = Wide(trimmed(b));
-    return CompareStringOrdinal(wideA.data(), static_cast<int>(wideA.size()), wideB.data(),
-                                static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+    // As the file system compares names: '/' for '\\', one trailing
+    // separator ignored, and letter case ignored character by character (no
+    // linguistic equivalences), by the system's invariant upper case.
+    std::wstring wide = Wide(WithoutTrailingSeparator(ReplaceChar(path, '/', '\\'), '\\'));
+    if (!wide.empty())
+        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                     &wide[0], static_cast<int>(wide.size()));
+    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
 }
 
 void WinPlatform::UseLibraryFolder(const std::string& folder)

@@ -28,7 +28,7 @@ public:
     StringList VmLibraryLocations() const override;
     std::string RuntimeLibraryMarker() const override;
     ExecutableMachine LibraryMachine() const override;
-    bool SameFolder(const std::string& a, const std::string& b) override;
+    std::string FolderIdentity(const std::string& path) override;
     void UseLibraryFolder(const std::string& folder) override;
     void* OpenLibrary(const std::string& path, std::string& error) override;
     void* FindSymbol(void* library, const char* name, std::string& error) override;
@@ -36,7 +36,8 @@ public:
 
     // The window half (WinPlatformUi.cpp).
     std::unique_ptr<Splash> OpenSplash(const std::string& imagePath, bool shadow) override;
-    JreDialogResult ShowJreNotFound(const std::string& message) override;
+    JreDialogResult ShowJreNotFound(const std::string& message,
+                                    const std::string& downloadPage) override;
 
     bool UserCacheFolder(std::string& folder) override;
     bool CreateFolder(const std::string& path) override;

@@ -130,7 +130,13 @@ class Refusals(ToolTestCase):
             "not a launcher": os.environ["BRAND_NOT_LAUNCHER"],
             "missing": os.path.join(self.work, "missing.exe"),
         }
+        # 4,000 entries naming one 4 KB image: 17 MB of images in the output.
+        shared = bitmap_image(32, 0xff0000ff)
+        many_copies = struct.pack("<HHH", 0, 1, 4000) + b"".join(
+            struct.pack("<BBBBHHII", 32, 32, 0, 0, 1, 32, len(shared), 6 + 16 * 4000)
+            for _ in range(4000)) + shared
         icons = {
+            "many copies": self.file("copies.ico", many_copies),
             "truncated": self.file("truncated.ico", good_ico[:len(good_ico) // 2]),
             "empty": self.file("empty.ico", struct.pack("<HHH", 0, 1, 0)),
             "past end": self.file("pastend.ico", bytes(past_end)),
@@ -144,6 +150,9 @@ class Refusals(ToolTestCase):
              "%s: the icon file holds no image" % icons["empty"]),
             ("icon claiming sizes past its end", ["--icon", icons["past end"]], "launcher", False, 1,
              "%s: image 1 of the icon file lies past its end" % icons["past end"]),
+            ("icon naming one image thousands of times", ["--icon", icons["many copies"]],
+             "launcher", False, 1,
+             "%s: the icon file's images come to more than 16 MiB" % icons["many copies"]),
             ("version number out of range", ["--file-version", "1.2.3.65536"], "launcher", False, 2,
              '--file-version: "1.2.3.65536" is not four numbers from 0 to 65535 (A.B.C.D)'),
             ("version number not numbers", ["--product-version", "1.two.3.4"], "launcher", False, 2,
@@ -191,6 +200,8 @@ class Refusals(ToolTestCase):
                         expected = expected.replace(icons["truncated"], windows_path(icons["truncated"]))
                         expected = expected.replace(icons["empty"], windows_path(icons["empty"]))
                         expected = expected.replace(icons["past end"], windows_path(icons["past end"]))
+                        expected = expected.replace(icons["many copies"],
+                                                    windows_path(icons["many copies"]))
                     self.assertTrue(lines[0].startswith("brand: "), lines[0])
                     self.assertIn(expected, lines[0])
                     if missing_folder:

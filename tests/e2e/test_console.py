@@ -18,7 +18,7 @@ import signal
 from harness import LauncherTestCase, Record, ini_text, windows_path
 from ui_support import write_bitmap
 
-DOWNLOAD = "https://www.java.com/en/download/manual.jsp"
+DOWNLOAD = "https://adoptium.net"  # the launcher's own download page
 DESCRIBED = b'Exception in thread "main" %s (fake VM)\r\n'
 
 

@@ -75,9 +75,17 @@ TEST(ConsoleProgram, WithoutARuntimeItSaysWhereToGetOneInsteadOfTheDialog)
     EXPECT_EQ(platform.dialogShown, 0);
     EXPECT_EQ(platform.standardError,
               "The Java Runtime Environment (JRE) was not found. Please download and install a "
-              "JRE (minimum version 17) from:\nhttps://www.java.com/en/download/manual.jsp\n");
+              "JRE (minimum version 17) from:\nhttps://adoptium.net\n");
     EXPECT_TRUE(platform.messages.empty());
     EXPECT_TRUE(platform.ini["C:\\App\\viewer.ini"][kJre]["JRE Path"].empty());
+
+    // The configured download page instead, where there is one.
+    platform.SetIni(kJre, "Download Page", "https://example.com/java");
+    platform.standardError.clear();
+    EXPECT_EQ(RunLauncher(platform), -1);
+    EXPECT_EQ(platform.standardError,
+              "The Java Runtime Environment (JRE) was not found. Please download and install a "
+              "JRE (minimum version 17) from:\nhttps://example.com/java\n");
 }
 
 }  // namespace

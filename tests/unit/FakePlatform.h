@@ -81,6 +81,7 @@ public:
     std::string openedSplashImage;
     bool openedSplashShadow = false;
     std::string dialogMessage;
+    std::string dialogDownloadPage;
     int dialogShown = 0;
     std::map<std::string, std::string> appendedFiles;  // path -> everything appended
     std::string standardError;
@@ -97,6 +98,7 @@ public:
                              : source;
         runtime.name = name;
         runtime.nameIsVersion = true;
+        runtime.classicKey = source.empty();
         runtime.hasHome = true;
         runtime.home = home;
         installed.push_back(runtime);
@@ -200,19 +202,17 @@ public:
     }
     std::string RuntimeLibraryMarker() const override { return "bin\\java.dll"; }
     ExecutableMachine LibraryMachine() const override { return machine; }
-    bool SameFolder(const std::string& a, const std::string& b) override
+    std::string FolderIdentity(const std::string& path) override
     {
         // As Windows compares file names: letter case does not count.
-        auto folded = [](std::string path) {
-            if (path.size() > 1 && path.back() == '\\')
-                path.pop_back();
-            for (char& c : path) {
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
-            }
-            return path;
-        };
-        return folded(a) == folded(b);
+        std::string folded = path;
+        if (folded.size() > 1 && folded.back() == '\\')
+            folded.pop_back();
+        for (char& c : folded) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+        return folded;
     }
     void UseLibraryFolder(const std::string& folder) override { libraryFolder = folder; }
     void* OpenLibrary(const std::string& path, std::string& error) override
@@ -248,11 +248,13 @@ public:
         openedSplashShadow = shadow;
         return std::make_unique<FakeSplash>(*this, splashHasWindow ? splashWindow : nullptr);
     }
-    JreDialogResult ShowJreNotFound(const std::string& message) override
+    JreDialogResult ShowJreNotFound(const std::string& message,
+                                    const std::string& downloadPage) override
     {
         events.push_back("dialog");
         ++dialogShown;
         dialogMessage = message;
+        dialogDownloadPage = downloadPage;
         return dialogResult;
     }
 

@@ -28,8 +28,10 @@
 //                                              (any character, not only this
 //                                              program's code page's)
 //   uidriver kill PID                          ends a process
-//   uidriver metrics                           the display's resolution (DPI)
-//                                              and full-screen client area
+//   uidriver metrics                           the display's resolution (DPI),
+//                                              full-screen client area and the
+//                                              base units of the launcher
+//                                              dialog's font
 //   uidriver regdelete KEY...                  removes registry keys (HKLM\... or
 //                                              HKCU\...) with their subkeys, in
 //                                              this program's registry view
@@ -601,14 +603,56 @@ int Kill(const std::string& pid)
 
 // What the splash's placement and the dialog's scaling depend on, as a
 // program in this Wine session sees it.
+INT_PTR CALLBACK NoDialogProcedure(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
+// The dialog base units of a dialog in the launcher's template font ("MS
+// Shell Dlg", 8 points, DS_SHELLFONT), as the dialog manager works them out
+// from the font that name gives on this display: the size one would expect
+// of the launcher's dialog, whatever fonts are installed. 0 when no dialog
+// can be made.
+POINT DialogBaseUnits()
+{
+    // A DLGTEMPLATEEX without controls: version, signature, help id,
+    // extended style, style, count, x, y, cx, cy, no menu, default class,
+    // no title, then the font.
+    std::vector<WORD> words = {1, 0xFFFF, 0, 0, 0, 0};
+    const DWORD style = WS_POPUP | DS_SETFONT | DS_FIXEDSYS;
+    words.push_back(LOWORD(style));
+    words.push_back(HIWORD(style));
+    for (WORD w : {0, 0, 0, 100, 100, 0, 0, 0})
+        words.push_back(w);
+    words.push_back(8);    // points
+    words.push_back(400);  // weight
+    words.push_back(0x0100);  // not italic, DEFAULT_CHARSET
+    for (const char* c = "MS Shell Dlg"; *c; ++c)
+        words.push_back(static_cast<WORD>(*c));
+    words.push_back(0);
+    POINT units = {0, 0};
+    const HWND dialog = CreateDialogIndirectParamA(
+        GetModuleHandleA(nullptr), reinterpret_cast<const DLGTEMPLATE*>(words.data()), nullptr,
+        NoDialogProcedure, 0);
+    if (dialog) {
+        RECT rect = {0, 0, 4, 8};
+        MapDialogRect(dialog, &rect);
+        units = {rect.right, rect.bottom};
+        DestroyWindow(dialog);
+    }
+    return units;
+}
+
 int Metrics()
 {
     const HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
+    const POINT units = DialogBaseUnits();
     Print("{\"dpi\":" + Number(dpi) +
           ",\"fullScreen\":{\"width\":" + Number(GetSystemMetrics(SM_CXFULLSCREEN)) +
-          ",\"height\":" + Number(GetSystemMetrics(SM_CYFULLSCREEN)) + "}}");
+          ",\"height\":" + Number(GetSystemMetrics(SM_CYFULLSCREEN)) + "}" +
+          ",\"dialogUnits\":{\"x\":" + Number(units.x) + ",\"y\":" + Number(units.y) + "}}");
     return 0;
 }
 
