@@ -5,6 +5,7 @@
 #include "jre/JavaVersion.h"
 #include "jre/ReleaseFile.h"
 #include "launcher/Chars.h"
+#include "launcher/CommandLine.h"
 #include "launcher/Launcher.h"
 
 namespace {
@@ -48,16 +49,49 @@ const char* const kConflictingOptions[] = {
     "-XX:VMOptionsFile=",
 };
 
-// The archives the runtime maps before the application's own, beside its
-// VM library; without them it cannot write or use one of the application's
-// classes, and a Java 17 runtime asked to write one anyway ends the
-// process. It turns to the second on its own when the heap is too large
-// for compressed pointers.
-const char* const kBaseArchives[] = {"classes.jsa", "classes_nocoops.jsa"};
+// The variables whose options the runtime (or, for the last, the JDK's own
+// java launcher) takes as if they were given with the configured ones.
+const char* const kOptionVariables[] = {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS",
+                                        "JDK_JAVA_OPTIONS"};
+
+// The first release that ships a base archive for a heap without
+// compressed pointers beside the default one.
+constexpr int kFirstNoCoopsArchiveRelease = 15;
+
+// An archive not used for this long is removed when the cache makes
+// another; so is one whose runtime is gone.
+constexpr std::uint64_t kUnusedSeconds = 30 * 24 * 3600;
+// How stale the record's time of last use may grow before a start writes
+// it anew: one write a day at most.
+constexpr std::uint64_t kUseRefreshSeconds = 24 * 3600;
 
 constexpr const char* kClassPathOption = "-Djava.class.path=";
 
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+// The archives the runtime maps before the application's own, beside its
+// VM library; without them it cannot write or use one of the application's
+// classes, and a Java 17 runtime asked to write one anyway ends the
+// process. From Java 15 on it turns to the second on its own when the heap
+// is too large for compressed pointers; Java 13 and 14 ship only the first.
+StringList BaseArchives(int feature)
+{
+    if (feature < kFirstNoCoopsArchiveRelease)
+        return {"classes.jsa"};
+    return {"classes.jsa", "classes_nocoops.jsa"};
+}
+
+// A number of a record or a name, as text; 0 when it is none.
+std::uint64_t NumberOf(const std::string& text)
+{
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
 
 bool StartsWith(const std::string& text, const char* prefix)
 {
@@ -100,30 +134,57 @@ StringList ClassPathEntries(const StringList& vmOptions, char listSeparator)
     }
 }
 
-// What an archive is made for, beyond the runtime its name stands for:
-// the VM library and base archive of that runtime's build, every
-// configured option (the class path first) and every class-path entry as
-// it is on disk now. The runtime checks the same things and passes over an
-// archive that does not fit without saying so.
-std::string ArchiveKey(Platform& platform, const Launcher& launcher, const StringList& entries)
+// What an archive is made for: the runtime (its home and version), the
+// executable that uses it, every configured option (the class path first)
+// and the options the environment adds. Two copies of one application, or
+// two configurations, keep archives of their own.
+std::string ConfigurationText(const Launcher& launcher, const std::string& javaVersion,
+                              const std::string& modulePath, const StringList& environment)
 {
-    const char separator = platform.PathSeparator();
-    const std::string libraryFolder = FolderOf(launcher.jvmPath, separator);
-    std::string text = "vm " + launcher.jvmPath + " " + Stamp(platform, launcher.jvmPath) + "\n";
-    for (const char* base : kBaseArchives)
-        text += std::string("base ") + base + " " + Stamp(platform, libraryFolder + base) + "\n";
+    std::string text = "home " + launcher.jreHome + "\nversion " + javaVersion +
+                       "\nexecutable " + modulePath + "\n";
     for (const std::string& option : launcher.vmOptions)
         text += "option " + option + "\n";
-    for (const std::string& entry : entries)
-        text += "entry " + entry + " " + Stamp(platform, entry) + "\n";
-    return HexText(ContentChecksum(text), 16);
+    for (const std::string& variable : environment)
+        text += "environment " + variable + "\n";
+    return text;
 }
 
-std::string RecordText(const std::string& key, std::uint64_t size, std::uint64_t checksum)
+// The files of the runtime's build and of the class path as they are on
+// disk now: the runtime checks the same things and passes over an archive
+// that does not fit without saying so.
+std::string StampText(Platform& platform, const Launcher& launcher, const StringList& bases,
+                      const StringList& entries)
 {
-    return "key " + key + "\nsize " + std::to_string(size) + "\nchecksum " + HexText(checksum, 16) +
-           "\n";
+    const std::string libraryFolder = FolderOf(launcher.jvmPath, platform.PathSeparator());
+    std::string text = "vm " + launcher.jvmPath + " " + Stamp(platform, launcher.jvmPath) + "\n";
+    for (const std::string& base : bases)
+        text += "base " + base + " " + Stamp(platform, libraryFolder + base) + "\n";
+    for (const std::string& entry : entries)
+        text += "entry " + entry + " " + Stamp(platform, entry) + "\n";
+    return text;
 }
+
+// What the cache knows of an archive it made: what it was made for, the
+// VM library of its runtime, when it was last used, and its size and
+// modification time as the file system reported them just before it was
+// given the archive's name. The archive's bytes are not read again at
+// start: a change through the file system (a write, a truncation, another
+// file put in its place) changes the size or the time, and the folder is
+// the user's alone.
+struct Record {
+    std::string key;
+    std::string vm;
+    std::uint64_t used = 0;
+    std::uint64_t size = 0;
+    std::uint64_t modified = 0;
+
+    std::string Text() const
+    {
+        return "key " + key + "\nvm " + vm + "\nused " + std::to_string(used) + "\nsize " +
+               std::to_string(size) + "\nmodified " + std::to_string(modified) + "\n";
+    }
+};
 
 // The value of one "name value" line of a record; empty when missing.
 std::string RecordValue(const std::string& record, const std::string& name)
@@ -139,6 +200,38 @@ std::string RecordValue(const std::string& record, const std::string& name)
         start = end + 1;
     }
     return std::string();
+}
+
+Record ParseRecord(const std::string& text)
+{
+    Record record;
+    record.key = RecordValue(text, "key");
+    record.vm = RecordValue(text, "vm");
+    record.used = NumberOf(RecordValue(text, "used"));
+    record.size = NumberOf(RecordValue(text, "size"));
+    record.modified = NumberOf(RecordValue(text, "modified"));
+    return record;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Tells later sweeps that the archive of a record is in use; at most once
+// a day, so that a start rarely writes anything.
+void NoteUse(Platform& platform, const std::string& path, Record record)
+{
+    const std::uint64_t now = platform.CurrentTime();
+    if (record.used + kUseRefreshSeconds > now && record.used <= now)
+        return;
+    record.used = now;
+    const std::string temporary =
+        path + "." + std::to_string(platform.ProcessId()) + ".tmp";
+    platform.RemoveFile(temporary);
+    if (!platform.CreateNewFile(temporary, record.Text()) || !platform.RenameFile(temporary, path))
+        platform.RemoveFile(temporary);
 }
 
 // The cache whose archive the runtime is writing; the exit hook has no
@@ -217,7 +310,17 @@ std::uint64_t Checksum::Value() const
     std::uint64_t hash = hash_;
     for (std::size_t i = 0; i < pendingSize_; ++i)
         hash = (hash ^ static_cast<unsigned char>(pending_[i])) * kFnvPrime;
-    return (hash ^ size_) * kFnvPrime;
+    hash = (hash ^ size_) * kFnvPrime;
+    // The low bits of a product depend only on the low bits of its
+    // factors, so the upper half of each word never reached the lower half
+    // of the value, which file names take. Mixed (MurmurHash3's finalizer,
+    // a bijection), every bit of the value depends on every bit of the state.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    hash ^= hash >> 33;
+    return hash;
 }
 
 std::uint64_t ContentChecksum(const std::string& bytes)
@@ -265,7 +368,8 @@ void StartupCache::Prepare(Launcher& launcher)
                     " cannot archive an application's classes (13 or later can)");
 
     const std::string libraryFolder = FolderOf(launcher.jvmPath, separator);
-    for (const char* base : kBaseArchives) {
+    const StringList bases = BaseArchives(feature);
+    for (const std::string& base : bases) {
         Platform::FileInfo info;
         if (!platform.FileStatus(libraryFolder + base, info) || info.folder)
             return Skip("the runtime has no " + libraryFolder + base);
@@ -275,6 +379,22 @@ void StartupCache::Prepare(Launcher& launcher)
             if (StartsWith(launcher.vmOptions[i], conflicting))
                 return Skip("the VM parameters hold " + launcher.vmOptions[i]);
         }
+    }
+    // The runtime reads these as if they came with the VM parameters.
+    StringList environment;
+    for (const char* variable : kOptionVariables) {
+        std::string value;
+        if (!platform.EnvironmentValue(variable, value) || value.empty())
+            continue;
+        StringList options;
+        SplitParameters(value, options);
+        for (const std::string& option : options) {
+            for (const char* conflicting : kConflictingOptions) {
+                if (StartsWith(option, conflicting))
+                    return Skip(std::string(variable) + " holds " + option);
+            }
+        }
+        environment.push_back(std::string(variable) + "=" + value);
     }
     const StringList entries = ClassPathEntries(launcher.vmOptions, platform.PathListSeparator());
     for (const std::string& entry : entries) {
@@ -292,19 +412,30 @@ void StartupCache::Prepare(Launcher& launcher)
         return Skip("the launcher's own path is unknown");
     if (!platform.UserCacheFolder(root))
         return Skip("the user has no cache folder");
-    const std::string folder = root + ApplicationName(modulePath, separator) + separator;
-    if (!platform.CreateFolder(folder))
-        return Skip("cannot create " + folder);
+    folder_ = root + ApplicationName(modulePath, separator) + separator;
+    if (!platform.CreateFolder(folder_))
+        return Skip("cannot create " + folder_);
+    // The runtime maps the archive as code, unchecked: a folder that
+    // someone else can change (a cache root carried over from another
+    // user's environment, say) is never used.
+    std::string doubt;
+    if (!platform.IsPrivate(folder_, doubt))
+        return Skip(doubt);
 
+    const std::string configuration =
+        ConfigurationText(launcher, javaVersion, modulePath, environment);
     const std::string stem =
-        "java" + std::to_string(feature) + "-" +
-        HexText(ContentChecksum(launcher.jreHome + "\n" + javaVersion), 8);
-    archive_ = folder + stem + ".jsa";
-    record_ = folder + stem + ".record";
-    RemoveLeftovers(folder, stem);
+        "java" + std::to_string(feature) + "-" + HexText(ContentChecksum(configuration), 16);
+    archive_ = folder_ + stem + ".jsa";
+    record_ = folder_ + stem + ".record";
+    jvmPath_ = launcher.jvmPath;
+    RemoveLeftovers(stem);
 
-    key_ = ArchiveKey(platform, launcher, entries);
-    const std::string fault = ArchiveFault(key_);
+    key_ = HexText(ContentChecksum(configuration + StampText(platform, launcher, bases, entries)),
+                   16);
+    std::string fault;
+    if (!ArchiveFault(fault))
+        return Skip(fault);
     if (fault.empty()) {
         mode_ = CacheMode::Use;
         for (const std::string& option : StartupCacheOptions(feature, mode_, archive_, ""))
@@ -314,16 +445,16 @@ void StartupCache::Prepare(Launcher& launcher)
     }
 
     std::uint64_t freeBytes = 0;
-    if (!platform.FreeSpace(folder, freeBytes) || freeBytes < kMinimumFreeBytes)
+    if (!platform.FreeSpace(folder_, freeBytes) || freeBytes < kMinimumFreeBytes)
         return Skip(fault + ", and only " + std::to_string(freeBytes >> 20) + " MB are free in " +
-                    folder);
+                    folder_);
     const std::string unique = "." + std::to_string(platform.ProcessId());
-    temporary_ = folder + stem + unique + ".jsa.tmp";
-    recordTemporary_ = folder + stem + unique + ".record.tmp";
+    temporary_ = folder_ + stem + unique + ".jsa.tmp";
+    recordTemporary_ = folder_ + stem + unique + ".record.tmp";
     // Made here first, so that a folder the runtime could not write in is
     // found now: the runtime would end the process over it at exit.
-    if (!platform.CreateNewFile(temporary_))
-        return Skip(fault + ", and " + folder + " cannot be written");
+    if (!platform.CreateNewFile(temporary_, std::string()))
+        return Skip(fault + ", and " + folder_ + " cannot be written");
 
     mode_ = CacheMode::Create;
     for (const std::string& option : StartupCacheOptions(feature, mode_, archive_, temporary_))
@@ -334,28 +465,46 @@ void StartupCache::Prepare(Launcher& launcher)
                  temporary_ + " at exit");
 }
 
-std::string StartupCache::ArchiveFault(const std::string& key)
+bool StartupCache::ArchiveFault(std::string& fault)
 {
     Platform& platform = *platform_;
-    std::string record;
     Platform::FileInfo info;
-    if (!platform.FileStatus(archive_, info))
-        return "no archive yet";
-    if (!platform.ReadFileBytes(record_, 4096, record))
-        return "the archive has no record";
-    if (RecordValue(record, "key") != key)
-        return "the archive was made for another class path, runtime build or VM options";
-    if (RecordValue(record, "size") != std::to_string(info.size))
-        return "the archive's size is not the one recorded";
-    // Read in pieces, never whole: an archive may hold tens of megabytes.
-    Checksum checksum;
-    if (!platform.ReadFileInPieces(archive_, checksum) ||
-        HexText(checksum.Value(), 16) != RecordValue(record, "checksum"))
-        return "the archive's contents are not the ones recorded";
-    return std::string();
+    if (!platform.FileStatus(archive_, info)) {
+        fault = "no archive yet";
+        return true;
+    }
+    // Nothing in the folder is read or handed over before it is known to
+    // be the user's own: a link or a pipe planted there would redirect the
+    // read or hang it.
+    std::string doubt;
+    if (!platform.IsPrivate(archive_, doubt)) {
+        fault = doubt;
+        return false;
+    }
+    if (!platform.FileStatus(record_, info)) {
+        fault = "the archive has no record";
+        return true;
+    }
+    std::string text;
+    if (!platform.IsPrivate(record_, doubt) || !platform.ReadFileBytes(record_, 4096, text)) {
+        fault = doubt.empty() ? record_ + " cannot be read" : doubt;
+        return false;
+    }
+    const Record record = ParseRecord(text);
+    Platform::FileInfo archive;
+    platform.FileStatus(archive_, archive);
+    if (record.key != key_)
+        fault = "the archive was made for another class path, runtime build or VM options";
+    else if (record.size != archive.size)
+        fault = "the archive's size is not the one recorded";
+    else if (record.modified != archive.modified)
+        fault = "the archive was changed since it was made";
+    else
+        NoteUse(platform, record_, record);
+    return true;
 }
 
-void StartupCache::RemoveLeftovers(const std::string& folder, const std::string& stem)
+void StartupCache::RemoveLeftovers(const std::string& stem)
 {
     // What runs that ended abnormally left, or what another instance is
     // still to write: the runtime makes its file anew at exit, and a file
@@ -363,11 +512,43 @@ void StartupCache::RemoveLeftovers(const std::string& folder, const std::string&
     // writer (POSIX), whose rename then fails.
     const std::string prefix = stem + ".";
     const std::string suffix = ".tmp";
-    for (const std::string& name : platform_->ListFolder(folder)) {
+    for (const std::string& name : platform_->ListFolder(folder_)) {
         if (name.size() > prefix.size() + suffix.size() && StartsWith(name, prefix.c_str()) &&
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-            platform_->RemoveFile(folder + name))
-            trace_->Line("cache: removed the leftover " + folder + name);
+            EndsWith(name, suffix) && platform_->RemoveFile(folder_ + name))
+            trace_->Line("cache: removed the leftover " + folder_ + name);
+    }
+}
+
+void StartupCache::RemoveStaleArchives()
+{
+    // Every runtime update leaves the archives of the old runtime behind,
+    // and every change of configuration one of the old configuration.
+    Platform& platform = *platform_;
+    const std::uint64_t now = platform.CurrentTime();
+    const std::string recordSuffix = ".record";
+    for (const std::string& name : platform.ListFolder(folder_)) {
+        if (!StartsWith(name, "java") || !EndsWith(name, recordSuffix))
+            continue;
+        const std::string stem = folder_ + name.substr(0, name.size() - recordSuffix.size());
+        if (stem + recordSuffix == record_)
+            continue;
+        std::string text;
+        std::string doubt;
+        if (!platform.IsPrivate(stem + recordSuffix, doubt) ||
+            !platform.ReadFileBytes(stem + recordSuffix, 4096, text))
+            continue;
+        const Record record = ParseRecord(text);
+        Platform::FileInfo info;
+        std::string why;
+        if (record.vm.empty() || !platform.FileStatus(record.vm, info))
+            why = "its runtime is gone";
+        else if (record.used + kUnusedSeconds < now)
+            why = "unused for " + std::to_string((now - record.used) / (24 * 3600)) + " days";
+        else
+            continue;
+        platform.RemoveFile(stem + ".jsa");
+        platform.RemoveFile(stem + recordSuffix);
+        trace_->Line("cache: removed " + stem + ".jsa (" + why + ")");
     }
 }
 
@@ -380,28 +561,34 @@ void StartupCache::Commit()
     g_writing.compare_exchange_strong(self, nullptr);
 
     std::string head;
-    Checksum checksum;
+    Platform::FileInfo info;
     if (!platform.ReadFileBytes(temporary_, kArchiveHeadBytes, head) || !IsDynamicArchive(head) ||
-        !platform.ReadFileInPieces(temporary_, checksum)) {
+        !platform.FileStatus(temporary_, info)) {
         platform.RemoveFile(temporary_);
         trace_->Line("cache: kept nothing: the runtime wrote no complete archive");
         return;
     }
-    const std::string record = RecordText(key_, checksum.Size(), checksum.Value());
+    Record record;
+    record.key = key_;
+    record.vm = jvmPath_;
+    record.used = platform.CurrentTime();
+    record.size = info.size;
+    record.modified = info.modified;
+    // The record first: until the archive it names is in place, a start
+    // finds the old archive's size or time wrong and passes it over.
+    platform.RemoveFile(recordTemporary_);
+    if (!platform.CreateNewFile(recordTemporary_, record.Text()) ||
+        !platform.RenameFile(recordTemporary_, record_)) {
+        platform.RemoveFile(recordTemporary_);
+        platform.RemoveFile(temporary_);
+        trace_->Line("cache: kept nothing: the record of " + archive_ + " cannot be written");
+        return;
+    }
     if (!platform.RenameFile(temporary_, archive_)) {
         platform.RemoveFile(temporary_);
         trace_->Line("cache: kept nothing: " + archive_ + " cannot be replaced");
         return;
     }
-    // The record last: until it is in place, the archive counts as not
-    // made for this configuration and is made anew.
-    platform.RemoveFile(recordTemporary_);
-    if (!platform.AppendToFile(recordTemporary_, record) ||
-        !platform.RenameFile(recordTemporary_, record_)) {
-        platform.RemoveFile(recordTemporary_);
-        trace_->Line("cache: created " + archive_ + ", but its record cannot be written");
-        return;
-    }
-    trace_->Line("cache: created " + archive_ + " (" + std::to_string(checksum.Size()) +
-                 " bytes)");
+    trace_->Line("cache: created " + archive_ + " (" + std::to_string(info.size) + " bytes)");
+    RemoveStaleArchives();
 }

@@ -20,10 +20,14 @@ class Trace;
 // own; the launcher gives it the archive's name only after the runtime has
 // finished writing it (DestroyJavaVM returned, or the VM calls the exit
 // hook, as System.exit does). A run that ends abnormally leaves that
-// temporary file only, which a later start removes. Beside the archive a
-// record names what it was made for and its size and checksum, so that an
-// archive for another class path, runtime build or VM option, and one that
-// was damaged on disk, is made anew instead of being handed to the runtime.
+// temporary file only, which a later start removes. Each configuration
+// (runtime, executable, options, options from the environment) has an
+// archive of its own name; beside it a record names what it was made for
+// (with the runtime's build and the class path's files as they were), the
+// archive's size and modification time and when it was last used, so that
+// an archive that no longer fits or was changed on disk is made anew
+// instead of being handed to the runtime, and one nothing uses any more is
+// removed. Nothing in the folder is used unless only the user can change it.
 
 // What the cache does in one run.
 enum class CacheMode {
@@ -95,14 +99,20 @@ public:
     const std::string& Temporary() const { return temporary_; }
 
 private:
-    // Why the archive cannot be handed over as it is; empty when it can.
-    std::string ArchiveFault(const std::string& key);
-    void RemoveLeftovers(const std::string& folder, const std::string& stem);
+    // Why the archive cannot be handed over as it is, in fault; empty when
+    // it can. False when the cache is not to be used at all.
+    bool ArchiveFault(std::string& fault);
+    void RemoveLeftovers(const std::string& stem);
+    // Removes the other archives of the folder whose runtime is gone or
+    // that have not been used for a long time.
+    void RemoveStaleArchives();
     void Skip(const std::string& reason);
 
     Platform* platform_ = nullptr;
     Trace* trace_ = nullptr;
     CacheMode mode_ = CacheMode::None;
+    std::string folder_;
+    std::string jvmPath_;
     std::string archive_;
     std::string record_;
     std::string temporary_;

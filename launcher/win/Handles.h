@@ -66,3 +66,10 @@ struct FileTraits {
     static void Close(HANDLE handle) { CloseHandle(handle); }
 };
 using UniqueFile = UniqueHandle<HANDLE, FileTraits>;
+
+// Process, thread and token handles: null when there is none.
+struct KernelHandleTraits {
+    static HANDLE Invalid() { return nullptr; }
+    static void Close(HANDLE handle) { CloseHandle(handle); }
+};
+using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;

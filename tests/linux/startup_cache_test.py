@@ -11,6 +11,7 @@ The application is the probe classes in a jar: a runtime archives no
 classes from a folder.
 """
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -188,9 +189,9 @@ class DamagedOrUnfitting(StartupCacheTestCase):
     def test_a_damaged_archive_is_made_anew(self):
         self.configure_cache()
         self.assert_clean(self.launch_cached())
-        for how, reason in (("corrupted", "the archive's contents are not the ones recorded"),
+        for how, reason in (("corrupted", "the archive was changed since it was made"),
                             ("truncated", "the archive's size is not the one recorded"),
-                            ("header zeroed", "the archive's contents are not the ones recorded")):
+                            ("header zeroed", "the archive was changed since it was made")):
             with self.subTest(how):
                 self.damage(how)
                 result = self.launch_cached()
@@ -199,28 +200,25 @@ class DamagedOrUnfitting(StartupCacheTestCase):
                 self.assert_only_the_archive()
         self.assert_did(self.launch_cached(), "cache: using ")
 
-    def test_another_class_path_or_a_replaced_jar_makes_it_anew(self):
+    def test_a_replaced_jar_makes_it_anew_and_another_class_path_makes_its_own(self):
         other = self.path("other.jar")
         shutil.copy(PROBE_JAR, other)
-        self.configure_cache()
+        self.configure_cache(class_path=PROBE_JAR + ":" + other)
         self.assert_did(self.launch_cached(), "cache: created ")
         archive = self.archive()
-        for what, change in (
-                ("another class path", lambda: self.configure_cache(
-                    class_path=PROBE_JAR + ":" + other)),
-                ("a jar replaced", lambda: os.utime(other, ns=(1, 1000000000))),
-                ("another VM parameter", lambda: self.configure_cache(
-                    class_path=PROBE_JAR + ":" + other, parameters="-Xss2m"))):
-            with self.subTest(what):
-                change()
-                made = self.launch_cached()
-                self.assert_clean(made)
-                self.assert_did(made, "(the archive was made for another class path, runtime "
-                                "build or VM options)", "cache: created " + archive)
-                self.assert_only_the_archive()
-                used = self.launch_cached()
-                self.assert_clean(used)
-                self.assert_did(used, "cache: using " + archive)
+        os.utime(other, ns=(1, 1000000000))
+        made = self.launch_cached()
+        self.assert_clean(made)
+        self.assert_did(made, "(the archive was made for another class path, runtime "
+                        "build or VM options)", "cache: created " + archive)
+        self.assert_only_the_archive()
+        self.assert_did(self.launch_cached(), "cache: using " + archive)
+
+        self.configure_cache()
+        own = self.launch_cached()
+        self.assert_clean(own)
+        self.assert_did(own, "(no archive yet)", "cache: created ")
+        self.assertNotIn("cache: created " + archive, own[3])
 
     def test_a_runtime_update_gets_an_archive_of_its_own(self):
         self.configure_cache()
@@ -346,6 +344,141 @@ class Troubles(StartupCacheTestCase):
         self.assert_clean(result)
         self.assert_did(result, "cache: removed the leftover " + os.path.join(self.folder, leftovers[0]),
                         "cache: creating ", "cache: created ")
+        self.assert_only_the_archive()
+
+
+class Trust(StartupCacheTestCase):
+    """The runtime maps the archive as code, unchecked: nothing in the cache
+    that someone else could have changed is used, or even read."""
+
+    def test_what_others_could_change_is_never_used(self):
+        def pipe(path):
+            os.remove(path)
+            os.mkfifo(path)
+            return "is neither a file nor a folder"
+
+        def link(path):
+            shutil.copy(path, path + ".copy")
+            os.remove(path)
+            os.symlink(path + ".copy", path)
+            return "is a symbolic link"
+
+        def writable(path):
+            os.chmod(path, 0o775)
+            return "can be written by others"
+
+        def foreign(path):
+            os.chown(path, 65534, 65534)
+            return "belongs to user 65534, not to user 0"
+
+        cases = [("a pipe named like the record", ".record", pipe),
+                 ("a record that is a link", ".record", link),
+                 ("a folder others can write in", None, writable),
+                 ("an archive that is a link", ".jsa", link)]
+        if os.geteuid() == 0:
+            cases += [("another user's folder", None, foreign),
+                      ("another user's archive", ".jsa", foreign)]
+        self.configure_cache()
+        for what, suffix, change in cases:
+            with self.subTest(what):
+                shutil.rmtree(self.cache_root, ignore_errors=True)
+                self.assert_did(self.launch_cached(), "cache: created ")
+                path = self.folder if suffix is None else os.path.splitext(self.archive())[0] + suffix
+                doubt = change(path)
+                before = self.cache_files()
+                # A pipe would hold the start until someone writes to it.
+                result = self.launch_cached()
+                self.assert_clean(result)
+                self.assertEqual(result[3], ["cache: skipped: %s %s" % (path, doubt)])
+                self.assertEqual(self.cache_files(), before)
+
+    def test_options_from_the_environment(self):
+        self.configure_cache()
+        # The runtime reads _JAVA_OPTIONS after the launcher's own options;
+        # sharing turned off there ends a run that writes an archive.
+        code, out, err, lines = self.launch_cached(env={"_JAVA_OPTIONS": "-Xshare:off"})
+        self.assertEqual((code, out, err), (0, b"", b"Picked up _JAVA_OPTIONS: -Xshare:off\n"))
+        self.assertEqual(lines, ["cache: skipped: _JAVA_OPTIONS holds -Xshare:off"])
+
+        # Options from the environment are part of the configuration: each
+        # set keeps an archive of its own.
+        for value, did in (("-Dlauncher.test=1", "cache: created "),
+                           ("-Dlauncher.test=2", "cache: created "),
+                           ("-Dlauncher.test=1", "cache: using ")):
+            result = self.launch_cached(env={"JAVA_TOOL_OPTIONS": value})
+            self.assertEqual(result[:2], (0, b""))
+            self.assert_did(result, did)
+        self.assertEqual(len([name for name in self.cache_files() if name.endswith(".jsa")]), 2)
+
+
+class Growth(StartupCacheTestCase):
+    """Configurations that share a cache folder keep their own archives, and
+    archives nothing uses any more are removed."""
+
+    def alternate(self, first, second):
+        """first() and second() set up one configuration each: taking turns,
+        each makes its archive once and uses it afterwards."""
+        for turn, did in ((0, "cache: created "), (1, "cache: using "), (2, "cache: using ")):
+            for configure in (first, second):
+                with self.subTest(turn=turn, configuration=configure.__name__):
+                    configure()
+                    result = self.launch_cached()
+                    self.assert_clean(result)
+                    self.assert_did(result, did)
+
+    def test_an_installed_and_a_portable_copy(self):
+        # The same configuration file beside each, naming the copy's own jar
+        # and one installed runtime.
+        shutil.copy(PROBE_JAR, self.app_dir)
+        runtime = self.make_runtime(self.path("installed-jre"), self.version)
+        self.configure_cache(class_path="%EXEDIR%/probe.jar", jre_path=runtime)
+        portable = self.path("portable")
+        shutil.copytree(self.app_dir, portable, symlinks=True)
+        installed = self.app
+
+        def first():
+            self.app = installed
+
+        def second():
+            self.app = os.path.join(portable, "viewer")
+        self.alternate(first, second)
+
+    def test_two_runtimes_of_one_version(self):
+        # Homes that differ in one byte only, at an offset of 4 to 7 in an
+        # 8-byte word of the text the archive's name is made from.
+        padding = "x" * ((4 - len(self.dir) - 1) % 8)
+        homes = [self.make_runtime(self.path(padding + letter), self.version) for letter in "ab"]
+
+        def first():
+            self.configure_cache(jre_path=homes[0])
+
+        def second():
+            self.configure_cache(jre_path=homes[1])
+        self.alternate(first, second)
+
+    def test_archives_of_a_removed_runtime_or_unused_for_a_month_are_removed(self):
+        removed = self.make_runtime(self.path("removed-jre"), self.version)
+        self.configure_cache(jre_path=removed)
+        self.assert_did(self.launch_cached(), "cache: created ")
+        gone = self.archive()
+        shutil.rmtree(removed)
+        self.configure_cache()
+        result = self.launch_cached()
+        self.assert_clean(result)
+        self.assert_did(result, "cache: created ", "cache: removed %s (its runtime is gone)" % gone)
+        self.assert_only_the_archive()
+
+        unused = self.archive()
+        record = os.path.splitext(unused)[0] + ".record"
+        with open(record) as f:
+            text = f.read()
+        used = int(re.search(r"^used (\d+)$", text, re.M).group(1))
+        with open(record, "w") as f:
+            f.write(text.replace("used %d" % used, "used %d" % (used - 31 * 24 * 3600)))
+        self.configure_cache(parameters="-Xss2m")
+        result = self.launch_cached()
+        self.assert_clean(result)
+        self.assert_did(result, "cache: created ", "cache: removed %s (unused for 31 days)" % unused)
         self.assert_only_the_archive()
 
 

@@ -9,6 +9,7 @@
 
 #include "FakePlatform.h"
 #include "jvm/StartupCache.h"
+#include "launcher/Chars.h"
 #include "launcher/Launcher.h"
 
 namespace {
@@ -163,6 +164,30 @@ TEST(StartupCacheChecks, ChecksumAndArchiveHeader)
         EXPECT_EQ(checksum.Value(), ContentChecksum(bytes)) << piece;
     }
 
+    // Names take the lowest 32 bits (8 hex digits): each of them depends on
+    // every byte, wherever it stands in its 8-byte word. The homes of two
+    // runtimes of one version that once shared a name, the second pair of
+    // a user named robert.
+    const char* const collided[][2] = {
+        {"/opt/a/jdk-17/", "/opt/b/jdk-17/"},
+        {"/home/robert/.sdkman/candidates/java/17.0.9-tem/",
+         "/home/robert/.sdkman/candidates/java/17.0.9-amz/"},
+    };
+    for (const auto& pair : collided) {
+        EXPECT_NE(HexText(ContentChecksum(std::string(pair[0]) + "\n17.0.9"), 8),
+                  HexText(ContentChecksum(std::string(pair[1]) + "\n17.0.9"), 8))
+            << pair[0];
+    }
+    const std::string text = "C:\\Java\\jdk-17.0.9\\\n17.0.9";
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        std::string other = text;
+        other[at] ^= 0x01;
+        const std::uint64_t a = ContentChecksum(text);
+        const std::uint64_t b = ContentChecksum(other);
+        EXPECT_NE(a & 0xffffffffu, b & 0xffffffffu) << at;
+        EXPECT_NE(a >> 32, b >> 32) << at;
+    }
+
     EXPECT_TRUE(IsDynamicArchive(kArchiveBytes));
     EXPECT_FALSE(IsDynamicArchive(""));
     EXPECT_FALSE(IsDynamicArchive(std::string(4096, '\0')));  // header never written
@@ -201,7 +226,7 @@ TEST_F(StartupCacheTest, TheFirstRunCreatesTheArchiveAndTheNextUsesIt)
         ASSERT_EQ(launcher.startupCache.Mode(), CacheMode::Create);
         archive = launcher.startupCache.Archive();
         temporary = launcher.startupCache.Temporary();
-        const std::regex name(R"(C:\\Users\\user\\AppData\\Local\\viewer\\java17-[0-9a-f]{8}\.jsa)");
+        const std::regex name(R"(C:\\Users\\user\\AppData\\Local\\viewer\\java17-[0-9a-f]{16}\.jsa)");
         EXPECT_TRUE(std::regex_match(archive, name)) << archive;
         EXPECT_EQ(temporary, archive.substr(0, archive.size() - 4) + ".4242.jsa.tmp");
         // After the configured options; the runtime writes to a name of this
@@ -249,28 +274,27 @@ TEST_F(StartupCacheTest, AnArchiveThatNoLongerFitsIsMadeAnew)
         const char* reason;
     };
     const Case cases[] = {
+        // Written in place, as anything that writes a file does it: the
+        // modification time moves.
         {"bytes changed on disk",
-         [](FakePlatform& p, const std::string& a) { p.fileContents[a][10] ^= 0x20; },
-         "the archive's contents are not the ones recorded"},
-        {"cut short", [](FakePlatform& p, const std::string& a) { p.fileContents[a].resize(8); },
+         [](FakePlatform& p, const std::string& a) {
+             p.fileContents[a][10] ^= 0x20;
+             p.modifiedTimes[a] = 99;
+         },
+         "the archive was changed since it was made"},
+        {"cut short",
+         [](FakePlatform& p, const std::string& a) {
+             p.fileContents[a].resize(8);
+             p.modifiedTimes[a] = 99;
+         },
          "the archive's size is not the one recorded"},
         {"its record lost",
          [](FakePlatform& p, const std::string& a) {
              p.fileContents.erase(a.substr(0, a.size() - 4) + ".record");
          },
          "the archive has no record"},
-        {"another class path",
-         [](FakePlatform& p, const std::string&) {
-             p.SetIni("Class Path", "Class Path", "C:\\Apps\\Viewer\\viewer.jar");
-         },
-         "the archive was made for another class path, runtime build or VM options"},
         {"a jar replaced",
          [](FakePlatform& p, const std::string&) { p.modifiedTimes["C:\\Apps\\Viewer\\lib.jar"] = 7; },
-         "the archive was made for another class path, runtime build or VM options"},
-        {"other VM parameters",
-         [](FakePlatform& p, const std::string&) {
-             p.SetIni(kJre, "Virtual Machine Parameters", "-Xmx512m");
-         },
          "the archive was made for another class path, runtime build or VM options"},
         {"a rebuilt runtime of the same version",
          [](FakePlatform& p, const std::string&) { p.modifiedTimes[kVmLibrary] = 7; },
@@ -287,13 +311,64 @@ TEST_F(StartupCacheTest, AnArchiveThatNoLongerFitsIsMadeAnew)
         Launcher launcher(platform);
         PrepareCache(launcher);
         EXPECT_EQ(launcher.startupCache.Mode(), CacheMode::Create);
-        EXPECT_EQ(launcher.startupCache.Archive(), archive);  // one archive per runtime
+        EXPECT_EQ(launcher.startupCache.Archive(), archive);  // the same configuration
         EXPECT_NE(TraceText().find(std::string("(") + c.reason + ")"), std::string::npos)
             << TraceText();
         platform.fileContents[launcher.startupCache.Temporary()] = kArchiveBytes + c.what;
         launcher.startupCache.Commit();
         EXPECT_EQ(platform.fileContents.at(archive), kArchiveBytes + c.what);
         EXPECT_EQ(Run(), CacheMode::Use);
+    }
+}
+
+TEST_F(StartupCacheTest, EachConfigurationKeepsAnArchiveOfItsOwn)
+{
+    // Taking turns, each configuration finds its own archive every time:
+    // none makes the other's anew.
+    struct Case {
+        const char* what;
+        void (*other)(FakePlatform& platform);
+    };
+    const Case cases[] = {
+        {"an installed and a portable copy",
+         [](FakePlatform& p) {
+             p.modulePath = "D:\\Portable\\Viewer\\viewer.exe";
+             p.SetIni("Class Path", "Class Path", kClassPath);
+             p.SetIni(kJre, "Main Class", "com.example.Viewer");
+             p.SetIni(kJre, "Virtual Machine Parameters", "-Xmx256m");
+             p.SetIni(kJre, "JRE Path", kHome);
+             p.SetIni(kJre, "Startup Cache", "true");
+         }},
+        {"another class path",
+         [](FakePlatform& p) { p.SetIni("Class Path", "Class Path", "C:\\Apps\\Viewer\\viewer.jar"); }},
+        {"other VM parameters",
+         [](FakePlatform& p) { p.SetIni(kJre, "Virtual Machine Parameters", "-Xmx512m"); }},
+        {"options from the environment",
+         [](FakePlatform& p) { p.environment["JAVA_TOOL_OPTIONS"] = "-Dsun.java2d.uiScale=2"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePlatform first = Configured();
+        FakePlatform second = Configured();
+        c.other(second);
+        platform = first;
+        ASSERT_EQ(Run(), CacheMode::Create);
+        const std::string firstArchive = Archive();
+        first = platform;
+        second.fileContents = first.fileContents;
+        second.folders = first.folders;
+        platform = second;
+        ASSERT_EQ(Run(), CacheMode::Create);
+        const std::string secondArchive = Archive();
+        EXPECT_NE(secondArchive, firstArchive);
+        for (int turn = 0; turn < 2; ++turn) {
+            for (FakePlatform* p : {&first, &second}) {
+                p->fileContents = platform.fileContents;
+                p->folders = platform.folders;
+                platform = *p;
+                EXPECT_EQ(Run(), CacheMode::Use) << turn;
+            }
+        }
     }
 }
 
@@ -363,6 +438,23 @@ TEST_F(StartupCacheTest, TroubleMeansALaunchWithoutTheCache)
              p.SetIni(kJre, "Virtual Machine Parameters", "--patch-module=java.base=patch.jar");
          },
          "the VM parameters hold --patch-module=java.base=patch.jar"},
+        {"sharing set up through the environment",
+         [](FakePlatform& p) { p.environment["_JAVA_OPTIONS"] = "-Xmx1g -Xshare:off"; },
+         "_JAVA_OPTIONS holds -Xshare:off"},
+        {"an archive of the user's own through the environment",
+         [](FakePlatform& p) {
+             p.environment["JAVA_TOOL_OPTIONS"] = "\"-XX:SharedArchiveFile=C:\\my app.jsa\"";
+         },
+         "JAVA_TOOL_OPTIONS holds -XX:SharedArchiveFile=C:\\my app.jsa"},
+        {"options for the JDK's own launcher",
+         [](FakePlatform& p) { p.environment["JDK_JAVA_OPTIONS"] = "--limit-modules java.base"; },
+         "JDK_JAVA_OPTIONS holds --limit-modules"},
+        {"Java 15 without its second base archive",
+         [](FakePlatform& p) {
+             p.fileContents[std::string(kHome) + "release"] = "JAVA_VERSION=\"15.0.2\"\n";
+             p.fileContents.erase(std::string(kHome) + "bin\\server\\classes_nocoops.jsa");
+         },
+         "the runtime has no C:\\Java\\jdk17\\bin\\server\\classes_nocoops.jsa"},
         {"a folder on the class path",
          [](FakePlatform& p) {
              p.SetIni("Class Path", "Class Path",
@@ -395,6 +487,131 @@ TEST_F(StartupCacheTest, TroubleMeansALaunchWithoutTheCache)
         for (const std::string& event : FileEvents())
             EXPECT_EQ(event.rfind("rename", 0), std::string::npos) << event;
     }
+}
+
+TEST_F(StartupCacheTest, Java13And14NeedOnlyTheirOneBaseArchive)
+{
+    // They ship no archive for a heap without compressed pointers.
+    for (const char* version : {"13.0.2", "14.0.2"}) {
+        SCOPED_TRACE(version);
+        platform = Configured();
+        platform.fileContents[std::string(kHome) + "release"] =
+            std::string("JAVA_VERSION=\"") + version + "\"\n";
+        platform.fileContents.erase(std::string(kHome) + "bin\\server\\classes_nocoops.jsa");
+        EXPECT_EQ(Run(), CacheMode::Create);
+        EXPECT_EQ(Run(), CacheMode::Use);
+        platform.fileContents.erase(std::string(kHome) + "bin\\server\\classes.jsa");
+        EXPECT_EQ(Run(), CacheMode::None);
+    }
+}
+
+TEST_F(StartupCacheTest, NothingThatOthersCanChangeIsUsedOrRead)
+{
+    // The folder, the archive or its record: not the user's alone (another
+    // user's folder, a link, a pipe, writable by others).
+    ASSERT_EQ(Run(), CacheMode::Create);
+    const std::string archive = Archive();
+    const std::string record = archive.substr(0, archive.size() - 4) + ".record";
+    const std::string folder = FakePlatform::WithoutSeparator(kCacheFolder);
+    for (const std::string& path : {folder, archive, record}) {
+        SCOPED_TRACE(path);
+        platform.notPrivate.clear();
+        platform.notPrivate[path] = path + " belongs to user 1001, not to user 1000";
+        platform.appendedFiles.clear();
+        platform.events.clear();
+        Launcher launcher(platform);
+        const StringList options = PrepareCache(launcher);
+        EXPECT_TRUE(options.empty());
+        EXPECT_EQ(launcher.startupCache.Mode(), CacheMode::None);
+        EXPECT_EQ(TraceText(), "cache: skipped: " + path + " belongs to user 1001, not to user 1000\n");
+        launcher.startupCache.Commit();
+        for (const std::string& event : FileEvents())
+            EXPECT_EQ(event.rfind("mkdir ", 0), 0u) << event;
+    }
+}
+
+TEST_F(StartupCacheTest, ARecordIsNeverWrittenThroughALink)
+{
+    // Someone plants a link where the record is written, again and again.
+    const std::string archive = Archive();
+    const std::string recordTemporary = archive.substr(0, archive.size() - 4) + ".4242.record.tmp";
+    const std::string victim = "C:\\Users\\user\\Documents\\letter.txt";
+    platform.fileContents[victim] = "mine";
+    platform.links[recordTemporary] = victim;
+    platform.linksComeBack = true;
+    EXPECT_EQ(Run(), CacheMode::Create);
+    EXPECT_EQ(platform.fileContents.at(victim), "mine");
+    EXPECT_NE(TraceText().find("cache: kept nothing: the record of " + archive + " cannot be written"),
+              std::string::npos)
+        << TraceText();
+    platform.links.clear();
+    EXPECT_EQ(Run(), CacheMode::Create);
+    EXPECT_EQ(Run(), CacheMode::Use);
+}
+
+TEST_F(StartupCacheTest, ArchivesOfGoneRuntimesOrUnusedForAMonthAreRemoved)
+{
+    const std::uint64_t day = 24 * 3600;
+    // Three archives of other configurations: one whose runtime was
+    // removed, one last used 31 days ago, one 29 days ago.
+    const auto archiveOf = [&](const std::string& home) {
+        platform = Configured();
+        platform.SetIni(kJre, "JRE Path", home);
+        platform.files.insert(home + "bin\\server\\jvm.dll");
+        for (const char* file : {"release", "bin\\server\\classes.jsa", "bin\\server\\classes_nocoops.jsa"})
+            platform.fileContents[home + file] = platform.fileContents[kHome + std::string(file)];
+        return platform;
+    };
+    FakePlatform all = Configured();
+    std::vector<std::string> archives;
+    const std::uint64_t start = all.now;
+    for (const char* home : {"C:\\Java\\gone\\", "C:\\Java\\old\\", "C:\\Java\\recent\\"}) {
+        platform = archiveOf(home);
+        platform.fileContents.insert(all.fileContents.begin(), all.fileContents.end());
+        platform.files.insert(all.files.begin(), all.files.end());
+        platform.folders = all.folders;
+        platform.now = start + (archives.size() == 2 ? 2 * day : 0);
+        ASSERT_EQ(Run(), CacheMode::Create);
+        archives.push_back(Archive());
+        all.fileContents = platform.fileContents;
+        all.files = platform.files;
+        all.folders = platform.folders;
+    }
+    ASSERT_EQ(all.files.erase("C:\\Java\\gone\\bin\\server\\jvm.dll"), 1u);
+    platform = all;
+    platform.now = start + 31 * day;
+    platform.appendedFiles.clear();
+    ASSERT_EQ(Run(), CacheMode::Create);
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        const std::string record = archives[i].substr(0, archives[i].size() - 4) + ".record";
+        const bool kept = i == 2;
+        EXPECT_EQ(platform.fileContents.count(archives[i]), kept ? 1u : 0u) << archives[i];
+        EXPECT_EQ(platform.fileContents.count(record), kept ? 1u : 0u) << record;
+    }
+    EXPECT_NE(TraceText().find("cache: removed " + archives[0] + " (its runtime is gone)\n"),
+              std::string::npos)
+        << TraceText();
+    EXPECT_NE(TraceText().find("cache: removed " + archives[1] + " (unused for 31 days)\n"),
+              std::string::npos)
+        << TraceText();
+    EXPECT_EQ(platform.fileContents.count(Archive()), 1u);
+}
+
+TEST_F(StartupCacheTest, AStartNotesTheUseAtMostOnceADay)
+{
+    ASSERT_EQ(Run(), CacheMode::Create);
+    const std::string archive = Archive();
+    const std::string record = archive.substr(0, archive.size() - 4) + ".record";
+    const std::string made = platform.fileContents.at(record);
+    EXPECT_NE(made.find("used " + std::to_string(platform.now) + "\n"), std::string::npos) << made;
+    platform.now += 23 * 3600;
+    EXPECT_EQ(Run(), CacheMode::Use);
+    EXPECT_EQ(platform.fileContents.at(record), made);
+    platform.now += 2 * 3600;
+    EXPECT_EQ(Run(), CacheMode::Use);
+    EXPECT_NE(platform.fileContents.at(record).find("used " + std::to_string(platform.now) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(Run(), CacheMode::Use);
 }
 
 TEST_F(StartupCacheTest, AnUnknownHomeIsNoCurrentDirectory)
@@ -468,7 +685,9 @@ TEST_F(StartupCacheTest, OnlyACompleteArchiveIsKept)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        platform.renamesWork = c.renames;
+        platform.inUse.clear();
+        if (!c.renames)
+            platform.inUse.insert(archive);
         platform.appendedFiles.clear();
         Launcher launcher(platform);
         PrepareCache(launcher);
