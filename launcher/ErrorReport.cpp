@@ -21,6 +21,8 @@ std::string FormatMessageText(const char* format, std::initializer_list<std::str
 
 int ShowMessage(Platform& platform, WindowHandle owner, const std::string& text, unsigned style)
 {
+    if (platform.silent)
+        return 0;
     return platform.ShowMessage(owner, text, style);
 }
 

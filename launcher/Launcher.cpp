@@ -1,6 +1,7 @@
 #include "launcher/Launcher.h"
 
 #include "jre/JreSearch.h"
+#include "jvm/CacheBuilder.h"
 #include "jvm/VmHost.h"
 #include "launcher/Chars.h"
 #include "launcher/CommandLine.h"
@@ -30,7 +31,7 @@ bool Launcher::Prepare()
 
     const bool noSplash = FindInList(arguments, "-nosplash") >= 0 ||
                           FindInList(arguments, "/nosplash") >= 0;
-    if (!noSplash && !OpenSplashScreen(*this))
+    if (!noSplash && !background && !OpenSplashScreen(*this))
         return false;
 
     if (!ReadConfiguration(*this))
@@ -38,7 +39,7 @@ bool Launcher::Prepare()
 
     if (LookUpJre())
         return true;
-    return AskForJre();
+    return !background && AskForJre();
 }
 
 // Tries the configured folder, the JRE beside the launcher and the installed
@@ -128,11 +129,15 @@ int Launcher::Run()
     return called ? 0 : -1;
 }
 
-int RunLauncher(Platform& platform)
+int RunLauncher(Platform& platform, Processes* processes)
 {
+    std::string role;
+    if (processes && platform.EnvironmentValue(kCacheBuildVariable, role))
+        return RunCacheBuilder(platform, *processes, role);
     int exitCode = -1;
     {
         Launcher launcher(platform);
+        launcher.processes = processes;
         if (platform.InitializeModule() && launcher.Prepare())
             exitCode = launcher.Run();
     }

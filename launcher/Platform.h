@@ -62,6 +62,10 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
+    // Set in a process that must show nothing (the startup cache's
+    // builder): every message is dropped.
+    bool silent = false;
+
     // Module set-up for the run: thread locale, COM, common controls, the
     // window framework. Shows its own message (no owner) on failure.
     virtual bool InitializeModule() = 0;

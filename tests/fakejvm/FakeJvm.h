@@ -58,9 +58,14 @@ void SetExitFunction(ExitFunction function);
 // "method <name> <signature>", "main <class>", "arg <hex>", "describe",
 // "detach", "destroy", "leaks <n>", "unreleased <n>", and "misuse <what>"
 // for a call that breaks the JNI rules. Where the options ask for an archive
-// (-XX:ArchiveClassesAtExit=<path>), "archive <path>" marks the moment a
-// real VM writes it: in DestroyJavaVM, or before "exit <status>" when main
-// calls System.exit.
+// (-XX:ArchiveClassesAtExit=<path>) or a class list
+// (-XX:DumpLoadedClassList=<path>), "archive <path>" or "classlist <path>"
+// marks the moment a real VM has written it: in DestroyJavaVM, or before
+// "exit <status>" when main calls System.exit. Asked for a static archive
+// (-Xshare:dump with -XX:SharedArchiveFile=<path> and
+// -XX:SharedClassListFile=<list>), it records "dump <path> from <list>"
+// while it is created and ends the process with 0 through the exit
+// function, as Java 17 does.
 const std::vector<std::string>& Events();
 
 // Counts of the current fake VM.

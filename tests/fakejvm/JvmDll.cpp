@@ -71,21 +71,38 @@ std::string WindowsPath(const char* path)
 
 std::string g_recordPath;
 
-// Stands in for the archive a real VM writes: only its header is real.
-void WriteArchive(const std::string& path)
+// Stands in for the files a real VM writes: only an archive's header is
+// real.
+void WriteFile(const std::string& path, const std::string& bytes)
 {
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        static const char bytes[] = "\xa8\xab\x0b\xf0 written by the test jvm.dll\n";
-        std::fwrite(bytes, 1, sizeof bytes - 1, file);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
     }
 }
 
+bool StartsWith(const std::string& line, const std::string& prefix)
+{
+    return line.compare(0, prefix.size(), prefix) == 0;
+}
+
 void AppendToRecord(const std::string& line)
 {
-    const std::string archive = "archive ";
-    if (line.compare(0, archive.size(), archive) == 0)
-        WriteArchive(line.substr(archive.size()));
+    if (StartsWith(line, "archive "))
+        WriteFile(line.substr(8), "\xa8\xab\x0b\xf0 written by the test jvm.dll\n");
+    if (StartsWith(line, "classlist "))
+        WriteFile(line.substr(10), "java/lang/Object id: 0\ncom/example/App id: 1\n");
+    if (StartsWith(line, "dump ")) {
+        // "dump <archive> from <list>": a static archive, for a list that exists.
+        const std::string rest = line.substr(5);
+        const std::string::size_type from = rest.rfind(" from ");
+        if (from != std::string::npos) {
+            if (std::FILE* list = std::fopen(rest.substr(from + 6).c_str(), "rb")) {
+                std::fclose(list);
+                WriteFile(rest.substr(0, from), "\xa2\xab\x0b\xf0 written by the test jvm.dll\n");
+            }
+        }
+    }
     if (g_recordPath.empty())
         return;
     // Opened per line so that every event is on disk even if the process
