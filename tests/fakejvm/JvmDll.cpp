@@ -29,9 +29,16 @@
 //   FAKEJVM_EXIT            main calls System.exit with this status: the
 //                           archive asked for is written, the launcher's
 //                           exit hook called, then the process ends.
-// Asked for an archive (-XX:ArchiveClassesAtExit=<path>), the DLL writes a
-// small file at that path when a real VM would write one, starting with
-// the header of a real archive.
+//   FAKEJVM_PROCESS         when set, "process priority=<class>
+//                           console=<0|1> stdout=<file type>" is recorded at
+//                           creation: the kind of process the VM runs in.
+// Asked for an archive (-XX:ArchiveClassesAtExit=<path>) or a class list
+// (-XX:DumpLoadedClassList=<path>), the DLL writes a small file at that path
+// when a real VM would write one (an archive starts with a real archive's
+// header). Asked for a static archive (-Xshare:dump), it writes one with a
+// static archive's header at -XX:SharedArchiveFile, when the class list of
+// -XX:SharedClassListFile exists, and ends the process with 0 in
+// JNI_CreateJavaVM, as Java 17 does.
 // Built without JNI_CreateJavaVM (FAKEJVM_NO_CREATE) or without
 // JNI_GetDefaultJavaVMInitArgs (FAKEJVM_NO_DEFAULTS) it is a library that
 // lacks one export; with FAKEJVM_NEEDS_RUNTIME it imports a function of
@@ -139,6 +146,20 @@ void Configure()
     fakejvm::Reset(settings);
 }
 
+// What kind of process the VM runs in: its priority class, whether it has
+// a console, and what its standard output is (FILE_TYPE_CHAR for the null
+// device or a console, FILE_TYPE_PIPE, FILE_TYPE_DISK, 0 for none).
+[[maybe_unused]] void RecordProcess()
+{
+    if (!std::getenv("FAKEJVM_PROCESS"))
+        return;
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const DWORD type = output && output != INVALID_HANDLE_VALUE ? GetFileType(output) : 0;
+    AppendToRecord("process priority=" + std::to_string(GetPriorityClass(GetCurrentProcess())) +
+                   " console=" + (GetConsoleWindow() ? "1" : "0") +
+                   " stdout=" + std::to_string(type));
+}
+
 [[maybe_unused]] void RecordEnvironment()
 {
     const char* names = std::getenv("FAKEJVM_ENV");
@@ -182,6 +203,7 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args)
     // The code page the launcher's strings (and a real VM's default
     // charset) are in: the manifest can make it UTF-8.
     AppendToRecord("acp " + std::to_string(GetACP()));
+    RecordProcess();
     RecordEnvironment();
     return fakejvm::CreateJavaVM(vm, env, args);
 }
