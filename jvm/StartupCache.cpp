@@ -437,6 +437,7 @@ void RemoveStaleArchives(Launcher& launcher, const CachePlace& keep)
         platform.RemoveFile(stem + ".jsa");
         platform.RemoveFile(stem + suffix);
         platform.RemoveFile(stem + ".failed");
+        platform.RemoveFile(stem + ".lock");
         launcher.trace.Line("cache: removed " + stem + ".jsa (" + why + ")");
     }
 }

@@ -41,7 +41,8 @@ public:
     virtual bool WaitForEnd(unsigned long processId, unsigned seconds) = 0;
 
     // Takes the lock that the file at path stands for (made when missing,
-    // never through a link), or null when another process holds it or it
-    // cannot be had.
+    // never through a link); null when another process holds it. Where the
+    // file can neither be made nor opened (a read-only folder), no other
+    // process can take it either, and a lock that holds nothing is given.
     virtual std::unique_ptr<Lock> TryLock(const std::string& path) = 0;
 };

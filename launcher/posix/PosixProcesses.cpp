@@ -69,7 +69,11 @@ class FileLock : public Processes::Lock {
 public:
     explicit FileLock(int fd) : fd_(fd) {}
     // Closing the descriptor releases the lock; so does the process's end.
-    ~FileLock() override { close(fd_); }
+    ~FileLock() override
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
 
 private:
     int fd_;
@@ -176,12 +180,16 @@ bool PosixProcesses::WaitForEnd(unsigned long processId, unsigned seconds)
 
 std::unique_ptr<Processes::Lock> PosixProcesses::TryLock(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return nullptr;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A read-only folder or file system: flock needs no write access.
+    if (fd < 0 && (errno == EROFS || errno == EACCES))
+        fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
         close(fd);
-        return nullptr;
+        if (held)
+            return nullptr;
+        fd = -1;
     }
     return std::unique_ptr<Lock>(new FileLock(fd));
 }

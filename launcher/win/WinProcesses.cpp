@@ -141,7 +141,7 @@ std::unique_ptr<Processes::Lock> WinProcesses::TryLock(const std::string& path)
     UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                                 nullptr));
-    if (!file)
+    if (!file && GetLastError() == ERROR_SHARING_VIOLATION)
         return nullptr;
     return std::unique_ptr<Lock>(new FileLock(std::move(file)));
 }
