@@ -588,9 +588,15 @@ void StartupCache::Commit()
         return;
     StartupCache* self = this;
     g_recording.compare_exchange_strong(self, nullptr);
+    Launcher& launcher = *launcher_;
+    if (!launcher.javaVm) {
+        // The VM was never created: nothing was recorded.
+        launcher.platform.RemoveFile(files_.recording);
+        launcher.trace.Line("cache: recorded nothing: the VM was not created");
+        return;
+    }
     // The recording is complete only once this process has ended: the
     // builder waits for that before it reads it.
-    Launcher& launcher = *launcher_;
     const std::string role = "build " + ProcessText(launcher.platform.ProcessId()) + " " + place_.key;
     if (launcher.processes->StartBackground(place_.executable, kCacheBuildVariable, role))
         launcher.trace.Line("cache: recorded " + files_.recording + "; a builder makes " +

@@ -44,6 +44,15 @@ public:
     // descriptor closed, then the program. Never returns.
     [[noreturn]] void Exec()
     {
+        // The VM's threads block and ignore signals that the program must
+        // get as usual; an exec keeps both.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction standard = {};
+        standard.sa_handler = SIG_DFL;
+        for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD})
+            sigaction(signal, &standard, nullptr);
         const int null = open("/dev/null", O_RDWR);
         if (null >= 0) {
             dup2(null, STDIN_FILENO);

@@ -76,7 +76,9 @@ protected:
             mode = launcher.startupCache.Mode();
             if (mode == CacheMode::Record)
                 platform.fileContents[launcher.startupCache.Files().recording] = kClassList;
+            launcher.javaVm = &vm;  // as if created
             launcher.startupCache.Commit();
+            launcher.javaVm = nullptr;
         }
         if (mode == CacheMode::Record)
             Build(written);
@@ -138,6 +140,7 @@ protected:
 
     FakePlatform platform;
     FakeProcesses processes;
+    JavaVM vm{};  // stands for a VM that was created; never called
 };
 
 TEST(StartupCacheOptions, ByRuntimeVersionAndMode)
@@ -289,8 +292,10 @@ TEST_F(StartupCacheTest, TheFirstRunRecordsABuilderMakesTheArchiveAndTheNextRunU
         EXPECT_TRUE(processes.held.empty());  // the lock only while it looked
 
         platform.fileContents[recording] = kClassList;
+        launcher.javaVm = &vm;
         launcher.startupCache.Commit();
         launcher.startupCache.Commit();  // the exit hook and the teardown: once
+        launcher.javaVm = nullptr;
     }
     // The program has ended: the launcher itself, again, in the background.
     ASSERT_EQ(processes.started.size(), 1u);
@@ -812,7 +817,9 @@ TEST_F(StartupCacheTest, ARecordingForAnotherConfigurationIsDropped)
         PrepareCache(launcher);
         ASSERT_EQ(launcher.startupCache.Mode(), CacheMode::Record);
         platform.fileContents[launcher.startupCache.Files().recording] = kClassList;
+        launcher.javaVm = &vm;
         launcher.startupCache.Commit();
+        launcher.javaVm = nullptr;
     }
     platform.modifiedTimes[kVmLibrary] = 77;
     EXPECT_EQ(Build(), 0);
@@ -821,6 +828,19 @@ TEST_F(StartupCacheTest, ARecordingForAnotherConfigurationIsDropped)
     EXPECT_NE(TraceText().find("cache: builder: dropped "), std::string::npos) << TraceText();
     EXPECT_EQ(Run(), CacheMode::Record);
     EXPECT_EQ(Run(), CacheMode::Use);
+}
+
+TEST_F(StartupCacheTest, ARunWhoseVmWasNeverCreatedStartsNoBuilder)
+{
+    Launcher launcher(platform);
+    PrepareCache(launcher);
+    ASSERT_EQ(launcher.startupCache.Mode(), CacheMode::Record);
+    const std::string recording = launcher.startupCache.Files().recording;
+    launcher.startupCache.Commit();
+    EXPECT_TRUE(processes.started.empty());
+    EXPECT_EQ(platform.fileContents.count(recording), 0u);
+    EXPECT_NE(TraceText().find("cache: recorded nothing: the VM was not created\n"),
+              std::string::npos);
 }
 
 TEST_F(StartupCacheTest, TheBuilderShowsNothingAndNeedsAStartThatCanStartIt)
