@@ -173,8 +173,10 @@ bool InvokeMainClass(Launcher& launcher)
     }
 
     env->CallStaticVoidMethod(mainClass, mainMethod, arguments);
-    if (env->ExceptionOccurred())
+    if (env->ExceptionOccurred()) {
         env->ExceptionDescribe();
+        launcher.mainThrew = true;
+    }
 
     return launcher.javaVm->DetachCurrentThread() == JNI_OK;
 }

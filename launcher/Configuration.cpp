@@ -160,6 +160,8 @@ bool ReadConfiguration(Launcher& launcher)
         launcher, ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kJrePath));
     launcher.startupCacheWanted =
         ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kStartupCache) == "true";
+    launcher.outputFile = ExpandConfigured(
+        launcher, ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kOutputFile));
     return true;
 }
 

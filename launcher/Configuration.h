@@ -21,6 +21,7 @@ constexpr const char* kMaximumVersion = "Maximum Version";
 constexpr const char* kPreferredVersions = "Preferred versions";
 constexpr const char* kJrePath = "JRE Path";
 constexpr const char* kStartupCache = "Startup Cache";
+constexpr const char* kOutputFile = "Output File";
 }  // namespace Ini
 
 // The variables the launcher sets in its own environment, for the
@@ -53,8 +54,8 @@ std::string ReadIniString(Platform& platform, const std::string& iniPath,
 bool OpenSplashScreen(Launcher& launcher);
 
 // Fills the VM options, main class, version range, preferred versions, the
-// configured JRE folder and the startup cache switch. False after showing a
-// message.
+// configured JRE folder, the startup cache switch and the output file.
+// False after showing a message.
 bool ReadConfiguration(Launcher& launcher);
 
 // Replaces the list's contents with the pieces of text between separators.

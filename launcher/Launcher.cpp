@@ -8,8 +8,12 @@
 #include "launcher/Configuration.h"
 #include "launcher/ErrorReport.h"
 #include "launcher/Messages.h"
+#include "launcher/OutputFile.h"
 
-Launcher::Launcher(Platform& platform) : platform(platform), trace(platform) {}
+Launcher::Launcher(Platform& platform)
+    : platform(platform), consoleProgram(platform.Streams().IsConsoleProgram()), trace(platform)
+{
+}
 
 Launcher::~Launcher()
 {
@@ -29,17 +33,27 @@ bool Launcher::Prepare()
     arguments = platform.ProgramArguments();
     SetExecutableVariables(*this);
 
-    const bool noSplash = FindInList(arguments, "-nosplash") >= 0 ||
-                          FindInList(arguments, "/nosplash") >= 0;
-    if (!noSplash && !background && !OpenSplashScreen(*this))
+    if (!background && ShowsSplash() && !OpenSplashScreen(*this))
         return false;
 
     if (!ReadConfiguration(*this))
         return false;
+    // As early as the file is known: everything written to standard output
+    // and error from here on goes there, from the VM's start on. Not what
+    // the cache's builder prints: that goes nowhere.
+    if (!background)
+        UseOutputFile(*this);
 
     if (LookUpJre())
         return true;
     return !background && AskForJre();
+}
+
+bool Launcher::ShowsSplash() const
+{
+    if (consoleProgram)
+        return false;
+    return FindInList(arguments, "-nosplash") < 0 && FindInList(arguments, "/nosplash") < 0;
 }
 
 // Tries the configured folder, the JRE beside the launcher and the installed
@@ -98,6 +112,13 @@ bool Launcher::AskForJre()
 {
     const std::string message = FormatMessageText(
         Messages::kJreNotFound, {VersionRequirementText(minVersion, maxVersion)});
+    if (consoleProgram) {
+        // Nobody may be there to choose a folder: the message and where to
+        // download a runtime, and the run ends as if cancelled.
+        platform.WriteStandardError(JreNotFoundLines(message));
+        trace.Line("source: dialog: none in a console program");
+        return false;
+    }
     const JreDialogResult result = platform.ShowJreNotFound(message);
     if (result.endCode != 1) {
         trace.Line("source: dialog: ended with " + std::to_string(result.endCode));
@@ -124,9 +145,13 @@ int Launcher::Run()
         return -1;
     }
     trace.Line("run: VM created");
-    const bool called = InvokeMainClass(*this);
-    trace.Line(called ? "run: main returned" : "run: main not run");
-    return called ? 0 : -1;
+    if (!InvokeMainClass(*this)) {
+        trace.Line("run: main not run");
+        return -1;
+    }
+    trace.Line(mainThrew ? "run: main ended with an uncaught exception" : "run: main returned");
+    // As java does; a windowed program has nobody to read the code and keeps 0.
+    return mainThrew && consoleProgram ? 1 : 0;
 }
 
 int RunLauncher(Platform& platform, Processes* processes)

@@ -28,10 +28,18 @@ public:
     // Command line, splash, configuration and JRE lookup. True when jvmPath
     // names a VM library to load.
     bool Prepare();
-    // Loads the VM, creates it and calls main: the exit code, 0 or -1.
+    // Loads the VM, creates it and calls main: the exit code, 0 (1 for a
+    // main that ended with an exception in a console program) or -1.
     int Run();
 
+    // The one place that decides whether a splash screen of any kind is
+    // shown: never in a console program, and not when the arguments hold
+    // "-nosplash" or "/nosplash".
+    bool ShowsSplash() const;
+
     Platform& platform;
+    // The executable's flavour, read once at start.
+    const bool consoleProgram;
     // Off unless LAUNCHER_TRACE is set.
     Trace trace;
 
@@ -64,6 +72,11 @@ public:
     // Handed to the VM with the "exit" option when set.
     VmExitHook vmExitHook = nullptr;
 
+    // "Output File", expanded; empty when not configured.
+    std::string outputFile;
+    // Set when main ended with an uncaught exception (it has been described).
+    bool mainThrew = false;
+
 private:
     bool LookUpJre();
     bool UseHome(const char* source, const std::string& home);
@@ -71,7 +84,7 @@ private:
 };
 
 // The whole run as the process entry performs it: module set-up, Prepare,
-// Run, teardown. Returns the process exit code, 0 or -1. With processes, the
+// Run, teardown. Returns the process exit code (see Run). With processes, the
 // startup cache can start its builder, and a process started as one
 // (kCacheBuildVariable set) builds instead.
 int RunLauncher(Platform& platform, Processes* processes = nullptr);

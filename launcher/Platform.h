@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jre/ExecutableHeader.h"
+#include "launcher/StandardStreams.h"
 #include "launcher/StringList.h"
 
 // An opaque window handle: an HWND on Windows; always null elsewhere.
@@ -106,6 +107,8 @@ public:
     virtual bool AppendToFile(const std::string& path, const std::string& text) = 0;
     // Writes text to the process's standard error, if it has one.
     virtual void WriteStandardError(const std::string& text) = 0;
+    // The process's standard streams.
+    virtual StandardStreams& Streams() = 0;
 
     // A variable of the process environment; false when it is not set.
     virtual bool EnvironmentValue(const std::string& name, std::string& value) = 0;

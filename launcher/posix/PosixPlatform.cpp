@@ -16,27 +16,11 @@
 #include <cstring>
 #include <vector>
 
-#include "launcher/Messages.h"
+#include "launcher/ErrorReport.h"
 #include "launcher/posix/IniText.h"
+#include "launcher/posix/WriteAll.h"
 
 namespace {
-
-bool WriteAll(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = write(fd, p, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // Replaces the file with text: a temporary file beside it, then a rename,
 // so that a reader sees the old or the new file and never half of one.
@@ -197,6 +181,11 @@ void PosixPlatform::WriteStandardError(const std::string& text)
     WriteAll(STDERR_FILENO, text);
 }
 
+StandardStreams& PosixPlatform::Streams()
+{
+    return streams_;
+}
+
 bool PosixPlatform::EnvironmentValue(const std::string& name, std::string& value)
 {
     const char* found = std::getenv(name.c_str());
@@ -331,11 +320,9 @@ void* PosixPlatform::FindSymbol(void* library, const char* name, std::string& er
 
 int PosixPlatform::ShowMessage(WindowHandle, const std::string& text, unsigned)
 {
-    std::string line = text;
-    if (line.empty() || line.back() != '\n')
-        line += '\n';
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    // Not reached: a console program's messages go to standard error
+    // before they come here.
+    WriteStandardError(MessageLine(text));
     return 1;  // as if OK had been pressed
 }
 
@@ -346,10 +333,10 @@ std::unique_ptr<Splash> PosixPlatform::OpenSplash(const std::string&, bool)
 
 JreDialogResult PosixPlatform::ShowJreNotFound(const std::string& message)
 {
-    // Nothing to choose from without a window: the message and the
-    // download address, then the run ends as if cancelled.
-    std::fprintf(stderr, "%s\n%s\n", message.c_str(), Messages::kJreDownloadAddress);
-    std::fflush(stderr);
+    // Not reached either (a console program shows no dialog): nothing to
+    // choose from without a window, so the message and the download
+    // address, then the run ends as if cancelled.
+    WriteStandardError(JreNotFoundLines(message));
     JreDialogResult result;
     result.endCode = 2;
     return result;

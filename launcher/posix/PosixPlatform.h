@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "launcher/Platform.h"
+#include "launcher/posix/PosixStandardStreams.h"
 
 // A folder that holds installed runtimes, one per subfolder. With prefixes,
 // only the subfolders whose names start with one of them count: /opt holds
@@ -43,6 +44,7 @@ public:
     bool FileExists(const std::string& path) override;
     bool AppendToFile(const std::string& path, const std::string& text) override;
     void WriteStandardError(const std::string& text) override;
+    StandardStreams& Streams() override;
     bool EnvironmentValue(const std::string& name, std::string& value) override;
     bool SetEnvironmentValue(const std::string& name, const std::string& value) override;
     std::vector<InstalledRuntime> InstalledRuntimes() override;
@@ -75,4 +77,5 @@ public:
 private:
     StringList arguments_;
     std::vector<RuntimeRoot> runtimeRoots_;
+    PosixStandardStreams streams_;
 };

@@ -14,6 +14,7 @@
 #include "launcher/Messages.h"
 #include "launcher/win/Handles.h"
 #include "launcher/win/RegisteredRuntimes.h"
+#include "launcher/win/WriteWhole.h"
 
 bool WinPlatform::InitializeModule()
 {
@@ -105,24 +106,6 @@ bool WinPlatform::FileExists(const std::string& path)
     return static_cast<bool>(found);
 }
 
-namespace {
-
-bool WriteWhole(HANDLE file, const std::string& text)
-{
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        DWORD written = 0;
-        if (!WriteFile(file, p, static_cast<DWORD>(left), &written, nullptr) || written == 0)
-            return false;
-        p += written;
-        left -= written;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool WinPlatform::AppendToFile(const std::string& path, const std::string& text)
 {
     // FILE_APPEND_DATA alone: every write lands at the end, also when
@@ -139,6 +122,11 @@ void WinPlatform::WriteStandardError(const std::string& text)
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error && error != INVALID_HANDLE_VALUE)
         WriteWhole(error, text);
+}
+
+StandardStreams& WinPlatform::Streams()
+{
+    return streams_;
 }
 
 bool WinPlatform::EnvironmentValue(const std::string& name, std::string& value)

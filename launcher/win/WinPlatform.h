@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "launcher/Platform.h"
+#include "launcher/win/WinStandardStreams.h"
 
 // The launcher's platform on Windows: the Win32 calls behind each seam.
 class WinPlatform : public Platform {
@@ -20,6 +21,7 @@ public:
     bool FileExists(const std::string& path) override;
     bool AppendToFile(const std::string& path, const std::string& text) override;
     void WriteStandardError(const std::string& text) override;
+    StandardStreams& Streams() override;
     bool EnvironmentValue(const std::string& name, std::string& value) override;
     bool SetEnvironmentValue(const std::string& name, const std::string& value) override;
     std::vector<InstalledRuntime> InstalledRuntimes() override;
@@ -55,6 +57,7 @@ private:
     void TerminateWindowModule();
 
     HINSTANCE instance_;
+    WinStandardStreams streams_;
     bool comInitialized_ = false;
     bool windowModuleInitialized_ = false;
 };

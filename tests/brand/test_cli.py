@@ -159,6 +159,10 @@ class Refusals(ToolTestCase):
             ("missing input", [], "missing", False, 1, "cannot read"),
             ("output folder missing", [], "launcher", True, 1, "cannot create"),
             ("unknown option", ["--colour", "blue"], "launcher", False, 2, "unknown option --colour"),
+            ("subsystem of another word", ["--subsystem", "gui"], "launcher", False, 2,
+             '--subsystem: "gui" is not console or windows'),
+            ("subsystem of what is not a launcher", ["--subsystem", "console"], "not a launcher",
+             False, 1, "not a launcher executable"),
         ]
         for tool in tools():
             for name, options, source, missing_folder, code, message in cases:
@@ -218,6 +222,7 @@ class SameBytes(ToolTestCase):
              "--set", "CompanyName=Soci\u00e9t\u00e9 \u00c9xemple \u2013 \u65e5\u672c",
              "--set", "Comments=", "--set", "ProductName=Viewer \U0001f600",
              "--execution-level", "requireAdministrator", "--utf8"],
+            ["--subsystem", "console"],
         ]
         for launcher in launchers():
             for options in option_sets:
@@ -232,6 +237,37 @@ class SameBytes(ToolTestCase):
                         outputs[tool.name] = once
                     if len(outputs) > 1:
                         self.assertEqual(outputs["windows"], outputs["native"])
+
+
+def pe_fields(data):
+    """(subsystem, stored checksum, computed checksum) of a PE file."""
+    optional = struct.unpack_from("<I", data, 0x3C)[0] + 24
+    subsystem = struct.unpack_from("<H", data, optional + 68)[0]
+    stored = struct.unpack_from("<I", data, optional + 64)[0]
+    padded = data + b"\0" * (len(data) % 2)
+    total = 0
+    for i, (word,) in enumerate(struct.iter_unpack("<H", padded)):
+        if i * 2 not in (optional + 64, optional + 66):
+            total += word
+            total = (total & 0xFFFF) + (total >> 16)
+    return subsystem, stored, ((total & 0xFFFF) + (total >> 16)) + len(data)
+
+
+class Subsystem(ToolTestCase):
+
+    def test_console_and_back(self):
+        for launcher in launchers():
+            for tool in tools():
+                with self.subTest(launcher=os.path.basename(launcher), tool=tool.name):
+                    def out(name):
+                        return os.path.join(self.work, "%s-%s.exe" % (tool.name, name))
+                    plain = self.brand(tool, [], launcher, out("plain"))
+                    console = self.brand(tool, ["--subsystem", "console"], launcher, out("console"))
+                    back = self.brand(tool, ["--subsystem", "windows"], out("console"), out("back"))
+                    self.assertEqual(back, plain)
+                    for data, subsystem in ((plain, 2), (console, 3)):
+                        found, stored, computed = pe_fields(data)
+                        self.assertEqual((found, stored), (subsystem, computed))
 
 
 class OneFileApplication(ToolTestCase):

@@ -65,6 +65,7 @@ struct Vm {
 
 Vm* g_vm = nullptr;
 EventSink g_sink = nullptr;
+MainAction g_mainAction = nullptr;
 ExitFunction g_exit = &std::exit;
 
 Vm& TheVm()
@@ -430,6 +431,9 @@ void CallMain(jclass clazz, jmethodID methodID, jobject arguments)
             Record(element ? "arg " + Hex(element->bytes) : std::string("arg null"));
     }
 
+    if (g_mainAction)
+        g_mainAction();
+
     const std::string& waitFile = TheVm().settings.mainWaitFile;
     if (!waitFile.empty()) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -702,6 +706,11 @@ void Reset(const Settings& settings)
 void SetEventSink(EventSink sink)
 {
     g_sink = sink;
+}
+
+void SetMainAction(MainAction action)
+{
+    g_mainAction = action;
 }
 
 void SetExitFunction(ExitFunction function)

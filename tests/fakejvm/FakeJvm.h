@@ -48,6 +48,12 @@ void Reset(const Settings& settings = Settings());
 using EventSink = void (*)(const std::string& line);
 void SetEventSink(EventSink sink);
 
+// What main does besides recording its call, before it waits, exits or
+// throws as the settings say (the DLL writes to the standard streams and
+// reads standard input there). Null: nothing.
+using MainAction = void (*)();
+void SetMainAction(MainAction action);
+
 // What ends the process when main calls System.exit, after the VM's exit
 // hook: std::exit unless set otherwise.
 using ExitFunction = void (*)(int status);

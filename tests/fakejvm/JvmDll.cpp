@@ -29,9 +29,25 @@
 //   FAKEJVM_EXIT            main calls System.exit with this status: the
 //                           archive asked for is written, the launcher's
 //                           exit hook called, then the process ends.
+//   FAKEJVM_PRINT           main writes "java stdout <text>" and "java
+//                           stderr <text>" through the standard handles as
+//                           they were at JNI_CreateJavaVM (where Java's
+//                           System.out and System.err write), then through
+//                           the runtime's C library (fakejvmio.dll) "runtime
+//                           stdout <text>" and "runtime stderr <text>" to its
+//                           streams and "runtime fd 1 <text>" and "runtime
+//                           fd 2 <text>" to its descriptors, a line each.
+//   FAKEJVM_STDIN           main reads standard input to its end through the
+//                           runtime's C library and records "stdin <hex>".
 //   FAKEJVM_PROCESS         when set, "process priority=<class>
 //                           console=<0|1> stdout=<file type>" is recorded at
 //                           creation: the kind of process the VM runs in.
+// Like a real VM it loads its runtime's C library when it is loaded
+// (fakejvmio.dll beside it, if there) and handles the console's Ctrl+C,
+// Ctrl+Break and close events from JNI_CreateJavaVM on, unless -Xrs is
+// among the options: "console event <n>" is recorded; Ctrl+C then runs the
+// "shutdown hooks" (recorded) and ends the process with 130, a close with
+// 143; Ctrl+Break writes a thread dump line and the program goes on.
 // Asked for an archive (-XX:ArchiveClassesAtExit=<path>) or a class list
 // (-XX:DumpLoadedClassList=<path>), the DLL writes a small file at that path
 // when a real VM would write one (an archive starts with a real archive's
@@ -51,6 +67,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,6 +138,105 @@ void AppendToRecord(const std::string& line)
     }
 }
 
+// Where Java's System.out and System.err write: the standard handles as
+// the VM found them when it was created.
+HANDLE g_javaOutput = nullptr;
+HANDLE g_javaError = nullptr;
+
+// The runtime's C library (fakejvmio.dll), as loaded with this library.
+using IoWrite = void (*)(int stream, int descriptor, const char* text);
+using IoRead = int (*)(char* buffer, int size);
+IoWrite g_ioWrite = nullptr;
+IoRead g_ioRead = nullptr;
+
+void LoadRuntimeIo(HINSTANCE self)
+{
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(self, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    std::string io(path, length);
+    io = io.substr(0, io.find_last_of('\\') + 1) + "fakejvmio.dll";
+    if (HMODULE library = LoadLibraryA(io.c_str())) {
+        g_ioWrite = reinterpret_cast<IoWrite>(
+            reinterpret_cast<void*>(GetProcAddress(library, "FakeJvmIoWrite")));
+        g_ioRead = reinterpret_cast<IoRead>(
+            reinterpret_cast<void*>(GetProcAddress(library, "FakeJvmIoRead")));
+    }
+}
+
+void WriteToHandle(HANDLE handle, const std::string& text)
+{
+    DWORD written = 0;
+    if (handle && handle != INVALID_HANDLE_VALUE)
+        WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+// What main writes and reads, as FAKEJVM_PRINT and FAKEJVM_STDIN ask.
+void MainStreams()
+{
+    if (const char* text = std::getenv("FAKEJVM_PRINT")) {
+        WriteToHandle(g_javaOutput, std::string("java stdout ") + text + "\n");
+        WriteToHandle(g_javaError, std::string("java stderr ") + text + "\n");
+        if (g_ioWrite) {
+            g_ioWrite(1, 0, (std::string("runtime stdout ") + text + "\n").c_str());
+            g_ioWrite(2, 0, (std::string("runtime stderr ") + text + "\n").c_str());
+            g_ioWrite(1, 1, (std::string("runtime fd 1 ") + text + "\n").c_str());
+            g_ioWrite(2, 1, (std::string("runtime fd 2 ") + text + "\n").c_str());
+        } else {
+            AppendToRecord("misuse FAKEJVM_PRINT without fakejvmio.dll beside jvm.dll");
+        }
+    }
+    if (std::getenv("FAKEJVM_STDIN")) {
+        if (!g_ioRead) {
+            AppendToRecord("misuse FAKEJVM_STDIN without fakejvmio.dll beside jvm.dll");
+            return;
+        }
+        std::string input;
+        char buffer[4096];
+        for (int got; (got = g_ioRead(buffer, sizeof buffer)) > 0;)
+            input.append(buffer, static_cast<std::size_t>(got));
+        AppendToRecord("stdin " + Hex(input));
+    }
+}
+
+// The VM's console handler: Ctrl+C and a closed console end the program
+// as signals do, after its shutdown hooks; Ctrl+Break prints a thread dump.
+[[maybe_unused]] BOOL WINAPI ConsoleEvent(DWORD event)
+{
+    AppendToRecord("console event " + std::to_string(event));
+    if (event == CTRL_BREAK_EVENT) {
+        if (g_ioWrite)
+            g_ioWrite(1, 0, "Full thread dump (fake VM)\n");
+        return TRUE;
+    }
+    AppendToRecord("shutdown hooks");
+    ExitProcess(event == CTRL_C_EVENT ? 130 : 143);
+    return TRUE;
+}
+
+[[maybe_unused]] bool HasOption(const void* args, const char* wanted)
+{
+    const JavaVMInitArgs* initArgs = static_cast<const JavaVMInitArgs*>(args);
+    for (jint i = 0; initArgs && initArgs->options && i < initArgs->nOptions; ++i) {
+        const char* option = initArgs->options[i].optionString;
+        if (option && std::strcmp(option, wanted) == 0)
+            return true;
+    }
+    return false;
+}
+
 void Configure()
 {
     static bool configured = false;
@@ -131,6 +247,7 @@ void Configure()
     if (const char* record = std::getenv("FAKEJVM_RECORD"))
         g_recordPath = WindowsPath(record);
     fakejvm::SetEventSink(&AppendToRecord);
+    fakejvm::SetMainAction(&MainStreams);
 
     fakejvm::Settings settings;
     if (const char* fail = std::getenv("FAKEJVM_FAIL")) {
@@ -192,6 +309,13 @@ void Configure()
 
 extern "C" {
 
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        LoadRuntimeIo(instance);
+    return TRUE;
+}
+
 #ifndef FAKEJVM_NO_CREATE
 JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args)
 {
@@ -205,6 +329,10 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args)
     AppendToRecord("acp " + std::to_string(GetACP()));
     RecordProcess();
     RecordEnvironment();
+    g_javaOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    g_javaError = GetStdHandle(STD_ERROR_HANDLE);
+    if (!HasOption(args, "-Xrs"))
+        SetConsoleCtrlHandler(&ConsoleEvent, TRUE);
     return fakejvm::CreateJavaVM(vm, env, args);
 }
 #endif

@@ -488,6 +488,29 @@ TEST_F(WholeRun, ExitCodeAndTeardownForEachOutcome)
     }
 }
 
+TEST_F(WholeRun, AnUncaughtExceptionGivesOneInAConsoleProgramOnly)
+{
+    struct Case {
+        bool console;
+        const char* failure;
+        int exitCode;
+        std::size_t describes;
+    };
+    const Case cases[] = {
+        {false, "", 0, 0},     {false, "throw", 0, 1},   {true, "", 0, 0},
+        {true, "throw", 1, 1}, {true, "detach", -1, 0}, {true, "findclass", -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.console ? "console " : "windows ") + c.failure);
+        platform = FakePlatform();
+        platform.streams.console = c.console;
+        Configure(c.failure, true);
+        EXPECT_EQ(RunLauncher(platform), c.exitCode);
+        EXPECT_EQ(Events("vm describe").size(), c.describes);
+        EXPECT_EQ(Events("vm destroy").size(), 1u);
+    }
+}
+
 TEST_F(WholeRun, ConfiguredParametersFollowTheClassPathAsOptions)
 {
     struct Case {

@@ -550,7 +550,7 @@ class JavaFailuresTest(LauncherTestCase):
             ("missing class", "org.demo.Missing", "", 255,
              ["java.lang.NoClassDefFoundError: org/demo/Missing",
               "Could not find the main class org/demo/Missing.\n"]),
-            ("main throws", "probe.Throws", "", 0,
+            ("main throws", "probe.Throws", "", 1,
              ["java.lang.IllegalStateException: thrown by main"]),
             ("no static main", "probe.NoMain", "", 255, ["java.lang.NoSuchMethodError"]),
             ("unknown VM option", "probe.EchoArgs", "-Xbogus", 255,

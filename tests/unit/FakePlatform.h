@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeStandardStreams.h"
 #include "launcher/ErrorReport.h"
 #include "launcher/Messages.h"
 #include "launcher/Platform.h"
@@ -94,6 +95,8 @@ public:
     int dialogShown = 0;
     std::map<std::string, std::string> appendedFiles;  // path -> everything appended
     std::string standardError;
+    // The flavour and the redirections, over the same files.
+    FakeStandardStreams streams;
 
     // A registration under the classic registry key, named after its version.
     InstalledRuntime& AddInstalled(const std::string& name, const std::string& home,
@@ -181,6 +184,13 @@ public:
         return true;
     }
     void WriteStandardError(const std::string& text) override { standardError += text; }
+    StandardStreams& Streams() override
+    {
+        // This platform's, also in a copy of it.
+        streams.files = &fileContents;
+        streams.events = &events;
+        return streams;
+    }
     bool EnvironmentValue(const std::string& name, std::string& value) override
     {
         auto found = environment.find(name);

@@ -309,6 +309,7 @@ TEST_F(RunSequenceTest, TheTraceTellsEveryDecision)
         "config: [Java Runtime Environment] Preferred versions=\n"
         "config: [Java Runtime Environment] JRE Path=C:\\Gone\n"
         "config: [Java Runtime Environment] Startup Cache=\n"
+        "config: [Java Runtime Environment] Output File=\n"
         "source: JRE Path C:\\Gone\\: no VM library\n"
         "source: beside the launcher: no bin\\java.dll in the launcher's folder or its jre\\\n"
         "source: installed runtimes (minimum version 1.6, preferred \"\")\n"

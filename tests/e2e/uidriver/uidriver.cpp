@@ -14,8 +14,14 @@
 //   uidriver settext HWND ID TEXT              sets the text of child ID
 //   uidriver focus HWND                        the focused control of its thread
 //   uidriver run --cmdline-hex HEX [--app PATH] [--cwd DIR] [--timeout SEC]
+//                [--no-std-handles null|invalid]
 //                                              starts a program, prints its
-//                                              process id, then its exit code
+//                                              process id, then its exit code;
+//                                              its standard output and error
+//                                              are this program's standard
+//                                              error, its input none, unless
+//                                              it is to have no console and
+//                                              null or invalid standard handles
 //   uidriver kill PID                          ends a process
 //   uidriver metrics                           the display's resolution (DPI)
 //                                              and full-screen client area
@@ -337,6 +343,9 @@ struct Options {
     std::string commandLine;
     std::string application;
     std::string directory;
+    // "null" or "invalid": the started program gets no console and these
+    // standard handles.
+    std::string noStdHandles;
     std::vector<std::string> positional;
 };
 
@@ -364,6 +373,10 @@ bool ParseOptions(int argc, char** argv, int first, Options& options)
             options.application = argv[++i];
         } else if (arg == "--cwd" && hasValue) {
             options.directory = argv[++i];
+        } else if (arg == "--no-std-handles" && hasValue) {
+            options.noStdHandles = argv[++i];
+            if (options.noStdHandles != "null" && options.noStdHandles != "invalid")
+                return false;
         } else if (arg == "--all") {
             options.filter.includeHidden = true;
         } else if (arg == "--input") {
@@ -495,9 +508,17 @@ int Start(const Options& options)
     startup.hStdInput = nullptr;
     startup.hStdOutput = GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD flags = 0;
+    if (!options.noStdHandles.empty()) {
+        // As a program started from a shortcut or a service may be: nothing
+        // to write to, not even a console.
+        const HANDLE none = options.noStdHandles == "null" ? nullptr : INVALID_HANDLE_VALUE;
+        startup.hStdInput = startup.hStdOutput = startup.hStdError = none;
+        flags = DETACHED_PROCESS;
+    }
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(options.application.empty() ? nullptr : options.application.c_str(),
-                        commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                         options.directory.empty() ? nullptr : options.directory.c_str(),
                         &startup, &process))
         return Fail("CreateProcess failed with " + std::to_string(GetLastError()));
