@@ -97,7 +97,7 @@ std::string g_recordPath;
 
 // Stands in for the files a real VM writes: only an archive's header is
 // real.
-void WriteFile(const std::string& path, const std::string& bytes)
+void WriteWholeFile(const std::string& path, const std::string& bytes)
 {
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), file);
@@ -113,9 +113,9 @@ bool StartsWith(const std::string& line, const std::string& prefix)
 void AppendToRecord(const std::string& line)
 {
     if (StartsWith(line, "archive "))
-        WriteFile(line.substr(8), "\xa8\xab\x0b\xf0 written by the test jvm.dll\n");
+        WriteWholeFile(line.substr(8), "\xa8\xab\x0b\xf0 written by the test jvm.dll\n");
     if (StartsWith(line, "classlist "))
-        WriteFile(line.substr(10), "java/lang/Object id: 0\ncom/example/App id: 1\n");
+        WriteWholeFile(line.substr(10), "java/lang/Object id: 0\ncom/example/App id: 1\n");
     if (StartsWith(line, "dump ")) {
         // "dump <archive> from <list>": a static archive, for a list that exists.
         const std::string rest = line.substr(5);
@@ -123,7 +123,7 @@ void AppendToRecord(const std::string& line)
         if (from != std::string::npos) {
             if (std::FILE* list = std::fopen(rest.substr(from + 6).c_str(), "rb")) {
                 std::fclose(list);
-                WriteFile(rest.substr(0, from), "\xa2\xab\x0b\xf0 written by the test jvm.dll\n");
+                WriteWholeFile(rest.substr(0, from), "\xa2\xab\x0b\xf0 written by the test jvm.dll\n");
             }
         }
     }
