@@ -93,7 +93,11 @@ bool CreateVm(Launcher& launcher)
 
 jstring NewPlatformString(Launcher& launcher, const std::string& text)
 {
-    JNIEnv* env = launcher.jniEnv;
+    return NewPlatformString(launcher.jniEnv, text);
+}
+
+jstring NewPlatformString(JNIEnv* env, const std::string& text)
+{
     jclass stringClass = env->FindClass("java/lang/String");
     if (!stringClass)
         return nullptr;
@@ -114,7 +118,11 @@ jstring NewPlatformString(Launcher& launcher, const std::string& text)
 
 jobjectArray NewArgumentArray(Launcher& launcher, const StringList& items)
 {
-    JNIEnv* env = launcher.jniEnv;
+    return NewArgumentArray(launcher.jniEnv, items);
+}
+
+jobjectArray NewArgumentArray(JNIEnv* env, const StringList& items)
+{
     jclass stringClass = env->FindClass("java/lang/String");
     if (!stringClass)
         return nullptr;
@@ -123,7 +131,7 @@ jobjectArray NewArgumentArray(Launcher& launcher, const StringList& items)
     if (!array)
         return nullptr;
     for (StringList::size_type i = 0; i < items.size(); ++i) {
-        jstring item = NewPlatformString(launcher, items[i]);
+        jstring item = NewPlatformString(env, items[i]);
         if (!item)
             return nullptr;
         env->SetObjectArrayElement(array, static_cast<jsize>(i), item);

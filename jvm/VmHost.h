@@ -22,9 +22,12 @@ bool CreateVm(Launcher& launcher);
 // A java.lang.String made from the bytes of text by the VM's default
 // character set; null with the VM's exception pending on failure.
 jstring NewPlatformString(Launcher& launcher, const std::string& text);
+// The same on the calling thread's own JNI environment.
+jstring NewPlatformString(JNIEnv* env, const std::string& text);
 
 // A String[] with one element per item; null on failure.
 jobjectArray NewArgumentArray(Launcher& launcher, const StringList& items);
+jobjectArray NewArgumentArray(JNIEnv* env, const StringList& items);
 
 // Calls the main class's static main(String[]) and detaches the thread.
 bool InvokeMainClass(Launcher& launcher);

@@ -22,6 +22,9 @@ constexpr const char* kPreferredVersions = "Preferred versions";
 constexpr const char* kJrePath = "JRE Path";
 constexpr const char* kStartupCache = "Startup Cache";
 constexpr const char* kOutputFile = "Output File";
+constexpr const char* kSingleInstance = "Single Instance";
+constexpr const char* kInstanceName = "Name";
+constexpr const char* kForwardTo = "Forward To";
 }  // namespace Ini
 
 // The variables the launcher sets in its own environment, for the

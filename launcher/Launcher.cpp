@@ -9,9 +9,13 @@
 #include "launcher/ErrorReport.h"
 #include "launcher/Messages.h"
 #include "launcher/OutputFile.h"
+#include "launcher/SingleInstance.h"
 
-Launcher::Launcher(Platform& platform)
-    : platform(platform), consoleProgram(platform.Streams().IsConsoleProgram()), trace(platform)
+Launcher::Launcher(Platform& platform, InstanceChannel* channel)
+    : platform(platform),
+      consoleProgram(platform.Streams().IsConsoleProgram()),
+      trace(platform),
+      instanceChannel(channel)
 {
 }
 
@@ -21,6 +25,12 @@ Launcher::~Launcher()
     DestroyVm(*this);
     // The runtime has written whatever it was to write by now.
     startupCache.Commit();
+    // Nothing can be delivered once the VM has ended: a later start is the
+    // next first instance. A delivering thread that the ended VM holds is
+    // left to end with the process, and what it uses with it.
+    if (firstInstance && !firstInstance->Stop())
+        (void)firstInstance.release();
+    firstInstance.reset();
 }
 
 void CloseSplash(Launcher& launcher)
@@ -32,6 +42,18 @@ bool Launcher::Prepare()
 {
     arguments = platform.ProgramArguments();
     SetExecutableVariables(*this);
+
+    // Before the splash: a start that is handed over shows nothing. The
+    // cache's builder takes no part in single instance.
+    switch (background ? SingleInstanceStep::kGoOn : StartSingleInstance(*this)) {
+    case SingleInstanceStep::kFailed:
+        return false;
+    case SingleInstanceStep::kHandedOver:
+        handedOver = true;
+        return false;
+    case SingleInstanceStep::kGoOn:
+        break;
+    }
 
     if (!background && ShowsSplash() && !OpenSplashScreen(*this))
         return false;
@@ -145,6 +167,8 @@ int Launcher::Run()
         return -1;
     }
     trace.Line("run: VM created");
+    if (firstInstance)
+        firstInstance->MainStarting(javaVm);
     if (!InvokeMainClass(*this)) {
         trace.Line("run: main not run");
         return -1;
@@ -154,17 +178,19 @@ int Launcher::Run()
     return mainThrew && consoleProgram ? 1 : 0;
 }
 
-int RunLauncher(Platform& platform, Processes* processes)
+int RunLauncher(Platform& platform, InstanceChannel* channel, Processes* processes)
 {
     std::string role;
     if (processes && platform.EnvironmentValue(kCacheBuildVariable, role))
         return RunCacheBuilder(platform, *processes, role);
     int exitCode = -1;
     {
-        Launcher launcher(platform);
+        Launcher launcher(platform, channel);
         launcher.processes = processes;
         if (platform.InitializeModule() && launcher.Prepare())
             exitCode = launcher.Run();
+        else if (launcher.handedOver)
+            exitCode = 0;
     }
     platform.TerminateModule();
     // After the teardown, which waits for the Java program's last threads.

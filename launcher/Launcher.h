@@ -6,10 +6,13 @@
 
 #include "jre/JavaVersion.h"
 #include "jvm/StartupCache.h"
+#include "launcher/InstanceChannel.h"
 #include "launcher/Platform.h"
 #include "launcher/Processes.h"
 #include "launcher/StringList.h"
 #include "launcher/Trace.h"
+
+class FirstInstance;
 
 using CreateJavaVmFunction = jint(JNICALL*)(JavaVM**, void**, void*);
 using GetDefaultJavaVmInitArgsFunction = jint(JNICALL*)(void*);
@@ -18,7 +21,9 @@ using GetDefaultJavaVmInitArgsFunction = jint(JNICALL*)(void*);
 // and list of the run, the splash window and the VM handle.
 class Launcher {
 public:
-    explicit Launcher(Platform& platform);
+    // channel: the system's way between starts of one application; none
+    // where single instance is not available.
+    explicit Launcher(Platform& platform, InstanceChannel* channel = nullptr);
     // The teardown: closes the splash, destroys the VM.
     ~Launcher();
 
@@ -77,6 +82,13 @@ public:
     // Set when main ended with an uncaught exception (it has been described).
     bool mainThrew = false;
 
+    // [Single Instance]: the channel between starts, the first instance's
+    // listener when this start holds the name, and whether this start was
+    // handed over to another (the run then ends with 0).
+    InstanceChannel* instanceChannel = nullptr;
+    std::unique_ptr<FirstInstance> firstInstance;
+    bool handedOver = false;
+
 private:
     bool LookUpJre();
     bool UseHome(const char* source, const std::string& home);
@@ -87,7 +99,8 @@ private:
 // Run, teardown. Returns the process exit code (see Run). With processes, the
 // startup cache can start its builder, and a process started as one
 // (kCacheBuildVariable set) builds instead.
-int RunLauncher(Platform& platform, Processes* processes = nullptr);
+int RunLauncher(Platform& platform, InstanceChannel* channel = nullptr,
+                Processes* processes = nullptr);
 
 // Closes the splash window, if any (first step of the teardown).
 void CloseSplash(Launcher& launcher);

@@ -25,6 +25,13 @@ constexpr const char* kNoMainMethod = "No main method found in specified class.\
 constexpr const char* kJreNotFound =
     "The Java Runtime Environment (JRE) was not found. "
     "Please download and install a JRE (%s) from:";
+// [Single Instance] values that cannot be used.
+constexpr const char* kBadInstanceName =
+    "Invalid single instance name: %s (1 to 64 letters, digits, '.', '_' or '-').\n";
+constexpr const char* kBadForwardTo =
+    "Invalid Forward To method: %s (a class and its static method, such as "
+    "com.example.Main.open).\n";
+
 // Where the JRE-not-found message sends the user.
 constexpr const char* kJreDownloadAddress = "https://www.java.com/en/download/manual.jsp";
 

@@ -67,9 +67,10 @@ struct FileTraits {
 };
 using UniqueFile = UniqueHandle<HANDLE, FileTraits>;
 
-// Process, thread and token handles: null when there is none.
-struct KernelHandleTraits {
+// Kernel objects whose creation returns null on failure: events, mutexes,
+// threads, tokens, processes.
+struct KernelObjectTraits {
     static HANDLE Invalid() { return nullptr; }
     static void Close(HANDLE handle) { CloseHandle(handle); }
 };
-using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
+using UniqueKernelObject = UniqueHandle<HANDLE, KernelObjectTraits>;

@@ -348,7 +348,7 @@ bool WinPlatform::IsPrivate(const std::string& path, std::string& doubt)
         return false;
     }
     bool mine = false;
-    UniqueKernelHandle token;
+    UniqueKernelObject token;
     if (owner && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put())) {
         const std::vector<char> user = TokenInformation(token.Get(), TokenUser);
         mine = !user.empty() &&

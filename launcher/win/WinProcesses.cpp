@@ -43,7 +43,7 @@ UniqueFile OpenNullDevice()
 // Starts the executable with the environment block, its standard handles
 // on the null device and the priority class given; the process's handle,
 // or none.
-UniqueKernelHandle Start(const std::string& executable, std::vector<char>& environment,
+UniqueKernelObject Start(const std::string& executable, std::vector<char>& environment,
                          DWORD flags, DWORD priority)
 {
     // Suspended until its priority is set: the creation flag alone is not
@@ -73,11 +73,11 @@ UniqueKernelHandle Start(const std::string& executable, std::vector<char>& envir
                                  &startup, &process);
     }
     if (!started)
-        return UniqueKernelHandle();
+        return UniqueKernelObject();
     SetPriorityClass(process.hProcess, priority);
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
-    return UniqueKernelHandle(process.hProcess);
+    return UniqueKernelObject(process.hProcess);
 }
 
 class FileLock : public Processes::Lock {
@@ -97,7 +97,7 @@ bool WinProcesses::StartBackground(const std::string& executable, const std::str
     std::vector<char> environment = EnvironmentWith(variable, value);
     // No console of its own and none of this process's; below normal
     // priority, which its children take over; it outlives this process.
-    const UniqueKernelHandle process =
+    const UniqueKernelObject process =
         Start(executable, environment,
               DETACHED_PROCESS | CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP,
               BELOW_NORMAL_PRIORITY_CLASS);
@@ -110,7 +110,7 @@ Processes::ChildEnd WinProcesses::RunChild(const std::string& executable,
 {
     std::vector<char> environment = EnvironmentWith(variable, value);
     ChildEnd end;
-    const UniqueKernelHandle process =
+    const UniqueKernelObject process =
         Start(executable, environment, CREATE_NO_WINDOW, GetPriorityClass(GetCurrentProcess()));
     if (!process)
         return end;
@@ -130,7 +130,7 @@ Processes::ChildEnd WinProcesses::RunChild(const std::string& executable,
 
 bool WinProcesses::WaitForEnd(unsigned long processId, unsigned seconds)
 {
-    const UniqueKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    const UniqueKernelObject process(OpenProcess(SYNCHRONIZE, FALSE, processId));
     if (!process)
         return true;  // gone already (or never ours to see)
     return WaitForSingleObject(process.Get(), seconds * 1000u) == WAIT_OBJECT_0;

@@ -59,6 +59,7 @@ or drive the windows yourself:
 Register a module in CMakeLists.txt with launcher_e2e_test(<name> <module>).
 """
 
+import itertools
 import json
 import os
 import select
@@ -177,11 +178,17 @@ class Session:
         """Runs one uidriver command; returns (exit status, its JSON answer)."""
         status, out, err = self.wine([self.uidriver_exe] + [str(a) for a in args],
                                      timeout=timeout, env=env)
-        lines = out.decode("utf-8", "replace").strip().splitlines()
-        if not lines:
+        # Only a line feed ends a line: a window's text may hold characters
+        # that str.splitlines() would also split at.
+        lines = out.decode("utf-8", "replace").strip().split("\n")
+        if not lines or not lines[-1]:
             raise HarnessError("uidriver %s printed nothing (status %d): %r"
                                % (args, status, err))
-        return status, json.loads(lines[-1])
+        try:
+            return status, json.loads(lines[-1])
+        except ValueError:
+            raise HarnessError("uidriver %s printed no answer (status %d): %r, error output %r"
+                               % (args, status, out, err))
 
     # -- Registry ---------------------------------------------------------
 
@@ -292,6 +299,21 @@ class Record:
     def created(self):
         return self.has("create")
 
+    @property
+    def forwards(self):
+        """The starts handed to the method of forwarded starts, in order:
+        (arguments as bytes, working directory as bytes) for each."""
+        starts = []
+        for line in self.lines:
+            head, _, rest = line.partition(" ")
+            if head == "forward":
+                starts.append(([], b""))
+            elif head == "forwardarg" and starts:
+                starts[-1][0].append(bytes.fromhex(rest))
+            elif head == "forwardcwd" and starts:
+                starts[-1] = (starts[-1][0], bytes.fromhex(rest))
+        return starts
+
     def __repr__(self):
         return "Record(%r)" % self.lines
 
@@ -359,6 +381,9 @@ def command_tail(args, encoding="cp1252"):
     return b" ".join(parts)
 
 
+_LAUNCH_SERIAL = itertools.count()
+
+
 class Launch:
     """One running launcher, started through "uidriver run"."""
 
@@ -372,14 +397,17 @@ class Launch:
         if tail:
             command += b" " + tail
         self.command_line = command
-        # Names of their own: several launches may run at once.
-        self.out_path = tempfile.mkstemp(prefix="driver-run-", suffix=".out", dir=self.work_dir)[1]
-        self.err_path = tempfile.mkstemp(prefix="launcher-output-", suffix=".txt",
-                                         dir=self.work_dir)[1]
+        # Files of this launch's own: a test may run several at once.
+        serial = next(_LAUNCH_SERIAL)
+        self.out_path = os.path.join(self.work_dir, "driver-run-%d.out" % serial)
+        self.err_path = os.path.join(self.work_dir, "launcher-output-%d.txt" % serial)
         self.env = dict(session.env)
         self.env.update(env or {})
         args = ["wine", session.uidriver_exe, "run", "--cmdline-hex", command.hex(),
                 "--app", win_exe, "--timeout", str(timeout + 30)]
+        if encoding == "utf-8":
+            # For a launcher branded for UTF-8: any character gets through.
+            args.append("--utf8")
         if cwd:
             args += ["--cwd", cwd if is_windows_path(cwd) else windows_path(cwd)]
         if no_std_handles:
@@ -897,7 +925,7 @@ class LauncherTestCase(unittest.TestCase):
 
 def ini_text(class_path="app.jar", main_class="com.example.App", vm_params=None,
              jre_path=None, minimum=None, maximum=None, preferred=None, splash=None,
-             shadow=None, extra=""):
+             shadow=None, extra="", instance_name=None, forward_to=None):
     """A configuration file's text; None leaves a key out."""
     lines = []
     if splash is not None or shadow is not None:
@@ -914,4 +942,9 @@ def ini_text(class_path="app.jar", main_class="com.example.App", vm_params=None,
                        ("Preferred versions", preferred), ("JRE Path", jre_path)):
         if value is not None:
             lines.append("%s=%s" % (key, value))
+    if instance_name is not None or forward_to is not None:
+        lines.append("[Single Instance]")
+        for key, value in (("Name", instance_name), ("Forward To", forward_to)):
+            if value is not None:
+                lines.append("%s=%s" % (key, value))
     return "\r\n".join(lines) + "\r\n" + extra

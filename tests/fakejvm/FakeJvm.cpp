@@ -1,11 +1,14 @@
 #include "FakeJvm.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace fakejvm {
@@ -13,7 +16,7 @@ namespace {
 
 // A Java object of the fake heap. Only the kinds the launcher deals in.
 struct Object {
-    enum Kind { Class, String, ByteArray, ObjectArray, Throwable } kind;
+    enum Kind { Class, String, ByteArray, ObjectArray, Throwable, Instance } kind;
     std::string name;                 // class name, or the throwable's class
     std::vector<unsigned char> bytes; // contents of a string or byte array
     std::vector<Object*> elements;    // contents of an object array
@@ -37,6 +40,32 @@ struct Method {
 const char* const kStringClass = "java/lang/String";
 const char* const kStringInit = "<init>";
 const char* const kStringInitSignature = "([B)V";
+const char* const kForwardSignature = "([Ljava/lang/String;Ljava/lang/String;)V";
+const char* const kThreadClass = "java/lang/Thread";
+const char* const kRuntimeClass = "java/lang/Runtime";
+
+// The few methods of the JDK's own classes the fake has: a Thread made to
+// be a shutdown hook, and the Runtime's hook registry.
+bool IsJdkMethod(const Object* owner, const char* name, const char* sig, bool isStatic)
+{
+    const struct {
+        const char* owner;
+        const char* name;
+        const char* sig;
+        bool isStatic;
+    } methods[] = {
+        {kThreadClass, "<init>", "()V", false},
+        {kRuntimeClass, "getRuntime", "()Ljava/lang/Runtime;", true},
+        {kRuntimeClass, "addShutdownHook", "(Ljava/lang/Thread;)V", false},
+        {kRuntimeClass, "removeShutdownHook", "(Ljava/lang/Thread;)Z", false},
+    };
+    for (const auto& m : methods) {
+        if (owner->name == m.owner && std::strcmp(name, m.name) == 0 &&
+            std::strcmp(sig, m.sig) == 0 && isStatic == m.isStatic)
+            return true;
+    }
+    return false;
+}
 
 struct Vm {
     Settings settings;
@@ -46,10 +75,18 @@ struct Vm {
     std::vector<std::unique_ptr<Method>> methods;
     std::vector<std::unique_ptr<std::string>> utfBuffers;
     std::vector<std::pair<std::string, int>> occurrences;
-    Object* pending = nullptr;
+    // Per thread, as in a real VM: the exception pending on it, and whether
+    // it is attached (true: as a daemon) under which name.
+    std::map<std::thread::id, Object*> pending;
+    std::map<std::thread::id, bool> attached;
+    std::map<std::thread::id, std::string> threadNames;
     bool created = false;
-    bool attached = false;
     bool destroyed = false;
+    // DestroyJavaVM no longer waits for other threads: the VM is ending, and
+    // Runtime refuses shutdown hooks (IllegalStateException).
+    bool ending = false;
+    Object* runtime = nullptr;
+    std::vector<Object*> shutdownHooks;
     bool argumentArrayMade = false;
     int argumentStrings = 0;
     Counts counts;
@@ -67,6 +104,18 @@ Vm* g_vm = nullptr;
 EventSink g_sink = nullptr;
 MainAction g_mainAction = nullptr;
 ExitFunction g_exit = &std::exit;
+MainHook g_mainHook = nullptr;
+
+// One lock for the whole fake: a launcher may call it from several threads
+// (main's, and one attached to deliver forwarded starts), as a real VM is.
+// Held for each call, and given up where a real VM would let other threads
+// run: while main waits, and while DestroyJavaVM waits for other threads.
+std::recursive_mutex& Mutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+using Guard = std::unique_lock<std::recursive_mutex>;
 
 Vm& TheVm()
 {
@@ -77,6 +126,7 @@ Vm& TheVm()
 
 void Record(const std::string& line)
 {
+    Guard guard(Mutex());
     TheVm().events.push_back(line);
     if (g_sink)
         g_sink(line);
@@ -135,20 +185,34 @@ Object* Deref(jobject reference, const char* function)
     return ref->object;
 }
 
-void Throw(const std::string& throwableClass)
+// The exception pending on the calling thread, null when none.
+Object*& Pending()
 {
-    TheVm().pending = NewHeapObject(Object::Throwable, throwableClass);
+    return TheVm().pending[std::this_thread::get_id()];
 }
 
-// Checks made on entry to every JNIEnv function: the thread must still be
-// attached, and only a few functions may be called with an exception pending.
-void Enter(const char* function, bool allowedWithException = false)
+bool IsAttached()
 {
     Vm& vm = TheVm();
-    if (!vm.attached)
+    return vm.attached.count(std::this_thread::get_id()) != 0;
+}
+
+void Throw(const std::string& throwableClass)
+{
+    Pending() = NewHeapObject(Object::Throwable, throwableClass);
+}
+
+// Checks made on entry to every JNIEnv function: the calling thread must be
+// attached, and only a few functions may be called with an exception
+// pending. Holds the fake's lock for the call.
+[[nodiscard]] Guard Enter(const char* function, bool allowedWithException = false)
+{
+    Guard guard(Mutex());
+    if (!IsAttached())
         Misuse(std::string(function) + " on a detached thread");
-    if (vm.pending && !allowedWithException)
+    if (Pending() && !allowedWithException)
         Misuse(std::string(function) + " with an exception pending");
+    return guard;
 }
 
 Object* FindOrMakeClass(const std::string& name)
@@ -175,13 +239,13 @@ std::string Hex(const std::vector<unsigned char>& bytes)
 
 jint JNICALL GetVersion(JNIEnv*)
 {
-    Enter("GetVersion");
+    const Guard guard = Enter("GetVersion");
     return JNI_VERSION_1_2;
 }
 
 jclass JNICALL FindClass(JNIEnv*, const char* name)
 {
-    Enter("FindClass");
+    const Guard guard = Enter("FindClass");
     Record(std::string("findclass ") + (name ? name : "(null)"));
     const std::string className = name ? name : "";
     const bool isString = className == kStringClass;
@@ -198,7 +262,7 @@ jclass JNICALL FindClass(JNIEnv*, const char* name)
 jmethodID LookUpMethod(const char* function, jclass clazz, const char* name, const char* sig,
                        bool isStatic)
 {
-    Enter(function);
+    const Guard guard = Enter(function);
     Record(std::string("method ") + (name ? name : "(null)") + " " + (sig ? sig : "(null)"));
     Object* owner = Deref(clazz, function);
     if (!owner || owner->kind != Object::Class || !name || !sig) {
@@ -216,6 +280,15 @@ jmethodID LookUpMethod(const char* function, jclass clazz, const char* name, con
         if (Fails("nomain"))
             return nullptr;
         if (Fails("nomain_exception")) {
+            Throw("java/lang/NoSuchMethodError");
+            return nullptr;
+        }
+    } else if (IsJdkMethod(owner, name, sig, isStatic)) {
+        // Found.
+    } else if (isStatic && std::strcmp(sig, kForwardSignature) == 0) {
+        // Any static method of that signature: the receiver of forwarded
+        // starts, whatever its name.
+        if (Fails("noforward")) {
             Throw("java/lang/NoSuchMethodError");
             return nullptr;
         }
@@ -241,7 +314,7 @@ jmethodID JNICALL GetStaticMethodID(JNIEnv*, jclass clazz, const char* name, con
 
 jbyteArray JNICALL NewByteArray(JNIEnv*, jsize length)
 {
-    Enter("NewByteArray");
+    const Guard guard = Enter("NewByteArray");
     if (length < 0) {
         Throw("java/lang/NegativeArraySizeException");
         return nullptr;
@@ -258,7 +331,7 @@ jbyteArray JNICALL NewByteArray(JNIEnv*, jsize length)
 void JNICALL SetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize length,
                                 const jbyte* buffer)
 {
-    Enter("SetByteArrayRegion");
+    const Guard guard = Enter("SetByteArrayRegion");
     Object* target = Deref(array, "SetByteArrayRegion");
     if (!target || target->kind != Object::ByteArray) {
         Misuse("SetByteArrayRegion without a byte array");
@@ -277,7 +350,7 @@ void JNICALL SetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize le
 
 jobject NewObjectFrom(jclass clazz, jmethodID methodID, jobject bytes)
 {
-    Enter("NewObject");
+    const Guard guard = Enter("NewObject");
     Object* owner = Deref(clazz, "NewObject");
     Method* method = reinterpret_cast<Method*>(methodID);
     if (!owner || !method || method->owner != owner || method->name != kStringInit) {
@@ -306,28 +379,148 @@ jobject NewObjectFrom(jclass clazz, jmethodID methodID, jobject bytes)
     return NewLocalRef(text);
 }
 
-jobject JNICALL NewObject(JNIEnv*, jclass clazz, jmethodID methodID, ...)
+// new Thread(): the fake's only other constructor.
+bool IsThreadConstructor(jmethodID methodID)
 {
-    va_list args;
-    va_start(args, methodID);
-    jobject bytes = va_arg(args, jobject);
-    va_end(args);
-    return NewObjectFrom(clazz, methodID, bytes);
+    const Method* method = reinterpret_cast<const Method*>(methodID);
+    return method && method->owner->name == kThreadClass && method->name == kStringInit;
+}
+
+jobject NewThread(jclass clazz, jmethodID methodID)
+{
+    const Guard guard = Enter("NewObject");
+    Object* owner = Deref(clazz, "NewObject");
+    if (!owner || reinterpret_cast<Method*>(methodID)->owner != owner) {
+        Misuse("NewObject with a constructor of another class");
+        return nullptr;
+    }
+    return NewLocalRef(NewHeapObject(Object::Instance, kThreadClass));
 }
 
 jobject JNICALL NewObjectV(JNIEnv*, jclass clazz, jmethodID methodID, va_list args)
 {
+    if (IsThreadConstructor(methodID))
+        return NewThread(clazz, methodID);
     return NewObjectFrom(clazz, methodID, va_arg(args, jobject));
+}
+
+jobject JNICALL NewObject(JNIEnv* env, jclass clazz, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    jobject made = NewObjectV(env, clazz, methodID, args);
+    va_end(args);
+    return made;
 }
 
 jobject JNICALL NewObjectA(JNIEnv*, jclass clazz, jmethodID methodID, const jvalue* args)
 {
+    if (IsThreadConstructor(methodID))
+        return NewThread(clazz, methodID);
     return NewObjectFrom(clazz, methodID, args ? args[0].l : nullptr);
+}
+
+// --- Runtime's shutdown hooks: refused once the VM is ending ------------------
+
+// The method of a call on an object, checked against the object's class.
+Method* RuntimeMethod(jobject object, jmethodID methodID, const char* function)
+{
+    Object* target = Deref(object, function);
+    Method* method = reinterpret_cast<Method*>(methodID);
+    if (!target || !method || target != TheVm().runtime || method->owner->name != kRuntimeClass) {
+        Misuse(std::string(function) + " on something other than the Runtime");
+        return nullptr;
+    }
+    return method;
+}
+
+jobject JNICALL CallStaticObjectMethodV(JNIEnv*, jclass clazz, jmethodID methodID, va_list)
+{
+    const Guard guard = Enter("CallStaticObjectMethod");
+    Method* method = reinterpret_cast<Method*>(methodID);
+    if (!method || method->owner != Deref(clazz, "CallStaticObjectMethod") ||
+        method->name != "getRuntime") {
+        Misuse("CallStaticObjectMethod of a method the fake does not have");
+        return nullptr;
+    }
+    Vm& vm = TheVm();
+    if (!vm.runtime)
+        vm.runtime = NewHeapObject(Object::Instance, kRuntimeClass);
+    return NewLocalRef(vm.runtime);
+}
+
+jobject JNICALL CallStaticObjectMethod(JNIEnv* env, jclass clazz, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    jobject result = CallStaticObjectMethodV(env, clazz, methodID, args);
+    va_end(args);
+    return result;
+}
+
+// Adds or removes a hook: false, with IllegalStateException pending, once
+// the VM is ending (or FAKEJVM_FAIL=shutdown says it is).
+bool ChangeHooks(jobject object, jmethodID methodID, jobject hook, const char* function)
+{
+    Method* method = RuntimeMethod(object, methodID, function);
+    Object* thread = Deref(hook, function);
+    if (!method || !thread || thread->name != kThreadClass) {
+        Misuse(std::string(function) + " without a Thread");
+        return false;
+    }
+    Vm& vm = TheVm();
+    const bool adding = method->name == "addShutdownHook";
+    Record(std::string("shutdownhook ") + (adding ? "add" : "remove"));
+    if (vm.ending || Fails("shutdown")) {
+        Throw("java/lang/IllegalStateException");
+        return false;
+    }
+    auto found = std::find(vm.shutdownHooks.begin(), vm.shutdownHooks.end(), thread);
+    if (adding == (found != vm.shutdownHooks.end())) {
+        if (adding)
+            Throw("java/lang/IllegalArgumentException");  // "Hook previously registered"
+        return false;
+    }
+    if (adding)
+        vm.shutdownHooks.push_back(thread);
+    else
+        vm.shutdownHooks.erase(found);
+    return true;
+}
+
+void JNICALL CallVoidMethodV(JNIEnv*, jobject object, jmethodID methodID, va_list args)
+{
+    const Guard guard = Enter("CallVoidMethod");
+    ChangeHooks(object, methodID, va_arg(args, jobject), "CallVoidMethod");
+}
+
+void JNICALL CallVoidMethod(JNIEnv* env, jobject object, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    CallVoidMethodV(env, object, methodID, args);
+    va_end(args);
+}
+
+jboolean JNICALL CallBooleanMethodV(JNIEnv*, jobject object, jmethodID methodID, va_list args)
+{
+    const Guard guard = Enter("CallBooleanMethod");
+    return ChangeHooks(object, methodID, va_arg(args, jobject), "CallBooleanMethod") ? JNI_TRUE
+                                                                                     : JNI_FALSE;
+}
+
+jboolean JNICALL CallBooleanMethod(JNIEnv* env, jobject object, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    jboolean result = CallBooleanMethodV(env, object, methodID, args);
+    va_end(args);
+    return result;
 }
 
 jobjectArray JNICALL NewObjectArray(JNIEnv*, jsize length, jclass elementClass, jobject initial)
 {
-    Enter("NewObjectArray");
+    const Guard guard = Enter("NewObjectArray");
     Object* elementType = Deref(elementClass, "NewObjectArray");
     if (!elementType || elementType->kind != Object::Class) {
         Misuse("NewObjectArray without an element class");
@@ -350,7 +543,7 @@ jobjectArray JNICALL NewObjectArray(JNIEnv*, jsize length, jclass elementClass, 
 
 void JNICALL SetObjectArrayElement(JNIEnv*, jobjectArray array, jsize index, jobject value)
 {
-    Enter("SetObjectArrayElement");
+    const Guard guard = Enter("SetObjectArrayElement");
     Object* target = Deref(array, "SetObjectArrayElement");
     if (!target || target->kind != Object::ObjectArray) {
         Misuse("SetObjectArrayElement without an array");
@@ -368,7 +561,7 @@ void JNICALL SetObjectArrayElement(JNIEnv*, jobjectArray array, jsize index, job
 
 const char* JNICALL GetStringUTFChars(JNIEnv*, jstring text, jboolean* isCopy)
 {
-    Enter("GetStringUTFChars");
+    const Guard guard = Enter("GetStringUTFChars");
     Object* source = Deref(text, "GetStringUTFChars");
     if (!source || source->kind != Object::String) {
         Misuse("GetStringUTFChars without a string");
@@ -390,7 +583,7 @@ const char* JNICALL GetStringUTFChars(JNIEnv*, jstring text, jboolean* isCopy)
 
 void JNICALL ReleaseStringUTFChars(JNIEnv*, jstring, const char* chars)
 {
-    Enter("ReleaseStringUTFChars", true);
+    const Guard guard = Enter("ReleaseStringUTFChars", true);
     Vm& vm = TheVm();
     for (auto& buffer : vm.utfBuffers) {
         if (buffer && buffer->c_str() == chars) {
@@ -413,38 +606,48 @@ void WriteArchive()
         Record("classlist " + vm.classListPath);
 }
 
-void CallMain(jclass clazz, jmethodID methodID, jobject arguments)
+// Waits, without the fake's lock, until the file exists (at most 30 s).
+void WaitForFile(Guard& guard, const std::string& path)
 {
-    Enter("CallStaticVoidMethod");
-    Object* owner = Deref(clazz, "CallStaticVoidMethod");
-    Method* method = reinterpret_cast<Method*>(methodID);
-    if (!owner || !method || method->owner != owner || !method->isStatic) {
-        Misuse("CallStaticVoidMethod with a method of another class");
-        return;
+    guard.unlock();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+            std::fclose(file);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    Record("main " + owner->name);
-    Object* array = Deref(arguments, "CallStaticVoidMethod");
+    guard.lock();
+}
+
+void RecordArray(const char* kind, Object* array)
+{
     if (!array || array->kind != Object::ObjectArray) {
         Misuse("CallStaticVoidMethod without an argument array");
-    } else {
-        for (Object* element : array->elements)
-            Record(element ? "arg " + Hex(element->bytes) : std::string("arg null"));
+        return;
     }
+    for (Object* element : array->elements)
+        Record(std::string(kind) + (element ? " " + Hex(element->bytes) : std::string(" null")));
+}
 
-    if (g_mainAction)
-        g_mainAction();
+void CallMain(Guard& guard, Object* owner, jobject arguments)
+{
+    Record("main " + owner->name);
+    RecordArray("arg", Deref(arguments, "CallStaticVoidMethod"));
 
-    const std::string& waitFile = TheVm().settings.mainWaitFile;
-    if (!waitFile.empty()) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (std::FILE* file = std::fopen(waitFile.c_str(), "rb")) {
-                std::fclose(file);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+    const std::string waitFile = TheVm().settings.mainWaitFile;
+    if (g_mainHook || g_mainAction) {
+        // As a real main runs: other threads may call the VM meanwhile.
+        guard.unlock();
+        if (g_mainHook)
+            g_mainHook();
+        if (g_mainAction)
+            g_mainAction();
+        guard.lock();
     }
+    if (!waitFile.empty())
+        WaitForFile(guard, waitFile);
 
     Vm& vm = TheVm();
     if (vm.settings.mainExits) {
@@ -461,59 +664,102 @@ void CallMain(jclass clazz, jmethodID methodID, jobject arguments)
         Throw("java/lang/IllegalStateException");
 }
 
+void CallForward(Object* owner, Method* method, jobject arguments, jobject folder)
+{
+    Record("forward " + owner->name + " " + method->name);
+    RecordArray("forwardarg", Deref(arguments, "CallStaticVoidMethod"));
+    Object* text = Deref(folder, "CallStaticVoidMethod");
+    if (!text || text->kind != Object::String)
+        Misuse("CallStaticVoidMethod without a working directory string");
+    else
+        Record("forwardcwd " + Hex(text->bytes));
+    if (Fails("forwardthrow"))
+        Throw("java/lang/IllegalArgumentException");
+}
+
+// Calls main, or a method that receives forwarded starts: the fake's only
+// static methods.
+void CallStatic(jclass clazz, jmethodID methodID, jobject first, jobject second)
+{
+    Guard guard = Enter("CallStaticVoidMethod");
+    Object* owner = Deref(clazz, "CallStaticVoidMethod");
+    Method* method = reinterpret_cast<Method*>(methodID);
+    if (!owner || !method || method->owner != owner || !method->isStatic) {
+        Misuse("CallStaticVoidMethod with a method of another class");
+        return;
+    }
+    if (method->signature == kForwardSignature)
+        CallForward(owner, method, first, second);
+    else
+        CallMain(guard, owner, first);
+}
+
+bool TakesTwoArguments(jmethodID methodID)
+{
+    Method* method = reinterpret_cast<Method*>(methodID);
+    return method && method->signature == kForwardSignature;
+}
+
 void JNICALL CallStaticVoidMethod(JNIEnv*, jclass clazz, jmethodID methodID, ...)
 {
     va_list args;
     va_start(args, methodID);
-    jobject arguments = va_arg(args, jobject);
+    jobject first = va_arg(args, jobject);
+    jobject second = TakesTwoArguments(methodID) ? va_arg(args, jobject) : nullptr;
     va_end(args);
-    CallMain(clazz, methodID, arguments);
+    CallStatic(clazz, methodID, first, second);
 }
 
 void JNICALL CallStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID methodID, va_list args)
 {
-    CallMain(clazz, methodID, va_arg(args, jobject));
+    jobject first = va_arg(args, jobject);
+    jobject second = TakesTwoArguments(methodID) ? va_arg(args, jobject) : nullptr;
+    CallStatic(clazz, methodID, first, second);
 }
 
 void JNICALL CallStaticVoidMethodA(JNIEnv*, jclass clazz, jmethodID methodID, const jvalue* args)
 {
-    CallMain(clazz, methodID, args ? args[0].l : nullptr);
+    const bool two = TakesTwoArguments(methodID);
+    CallStatic(clazz, methodID, args ? args[0].l : nullptr, args && two ? args[1].l : nullptr);
 }
 
 jthrowable JNICALL ExceptionOccurred(JNIEnv*)
 {
-    Enter("ExceptionOccurred", true);
-    Vm& vm = TheVm();
-    return vm.pending ? static_cast<jthrowable>(NewLocalRef(vm.pending)) : nullptr;
+    const Guard guard = Enter("ExceptionOccurred", true);
+    Object* pending = Pending();
+    return pending ? static_cast<jthrowable>(NewLocalRef(pending)) : nullptr;
 }
 
 jboolean JNICALL ExceptionCheck(JNIEnv*)
 {
-    Enter("ExceptionCheck", true);
-    return TheVm().pending ? JNI_TRUE : JNI_FALSE;
+    const Guard guard = Enter("ExceptionCheck", true);
+    return Pending() ? JNI_TRUE : JNI_FALSE;
 }
 
 void JNICALL ExceptionDescribe(JNIEnv*)
 {
-    Enter("ExceptionDescribe", true);
+    const Guard guard = Enter("ExceptionDescribe", true);
     Record("describe");
     Vm& vm = TheVm();
     ++vm.counts.describes;
-    // As the real one: printed to the error stream, then cleared.
-    if (vm.pending)
-        std::fprintf(stderr, "Exception in thread \"main\" %s (fake VM)\n", vm.pending->name.c_str());
-    vm.pending = nullptr;
+    // As the real one: printed to the error stream under the thread's
+    // name, then cleared.
+    Object*& pending = Pending();
+    if (pending)
+        std::fprintf(stderr, "Exception in thread \"%s\" %s (fake VM)\n",
+                     vm.threadNames[std::this_thread::get_id()].c_str(), pending->name.c_str());
+    pending = nullptr;
 }
 
 void JNICALL ExceptionClear(JNIEnv*)
 {
-    Enter("ExceptionClear", true);
-    TheVm().pending = nullptr;
+    const Guard guard = Enter("ExceptionClear", true);
+    Pending() = nullptr;
 }
 
 void JNICALL DeleteLocalRef(JNIEnv*, jobject reference)
 {
-    Enter("DeleteLocalRef", true);
+    const Guard guard = Enter("DeleteLocalRef", true);
     if (!reference)
         return;
     Ref* ref = reinterpret_cast<Ref*>(reference);
@@ -552,11 +798,38 @@ int LeakedRefs()
     return leaked;
 }
 
+// True while a thread other than the caller is attached, not as a daemon:
+// one that a real VM waits for before it ends.
+bool OthersAttached()
+{
+    for (const auto& thread : TheVm().attached) {
+        if (thread.first != std::this_thread::get_id() && !thread.second)
+            return true;
+    }
+    return false;
+}
+
 jint JNICALL DestroyJavaVM(JavaVM*)
 {
+    Guard guard(Mutex());
     Vm& vm = TheVm();
+    // As a real VM: the last of the other threads ends first (at most 30 s
+    // here, then it is the caller's fault).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (vm.created && !vm.destroyed && OthersAttached()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Misuse("DestroyJavaVM waited 30 s for a thread that stays attached");
+            break;
+        }
+        guard.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        guard.lock();
+    }
+    vm.ending = true;
     if (vm.created && !vm.destroyed)
         WriteArchive();
+    if (!vm.shutdownHooks.empty())
+        Misuse("a shutdown hook left registered");
     Record("destroy");
     ++vm.counts.destroys;
     if (!vm.created)
@@ -570,33 +843,55 @@ jint JNICALL DestroyJavaVM(JavaVM*)
     return vm.created ? JNI_OK : JNI_ERR;
 }
 
-jint JNICALL AttachCurrentThread(JavaVM*, void** env, void*)
+jint Attach(void** env, void* args, bool daemon)
 {
+    Guard guard(Mutex());
     Vm& vm = TheVm();
-    if (!vm.created || vm.destroyed)
+    const JavaVMAttachArgs* attachArgs = static_cast<const JavaVMAttachArgs*>(args);
+    const std::string name = attachArgs && attachArgs->name ? attachArgs->name : "";
+    Record(std::string(daemon ? "attachdaemon" : "attach") + (name.empty() ? "" : " " + name));
+    if (!vm.created || vm.destroyed || Fails("attach"))
         return JNI_ERR;
-    vm.attached = true;
+    if (IsAttached()) {
+        *env = &g_env;  // already attached: the same environment again
+        return JNI_OK;
+    }
+    ++vm.counts.attaches;
+    vm.attached[std::this_thread::get_id()] = daemon;
+    vm.threadNames[std::this_thread::get_id()] =
+        name.empty() ? "Thread-" + std::to_string(vm.counts.attaches) : name;
     *env = &g_env;
     return JNI_OK;
 }
 
+jint JNICALL AttachCurrentThread(JavaVM*, void** env, void* args)
+{
+    return Attach(env, args, false);
+}
+
+jint JNICALL AttachCurrentThreadAsDaemon(JavaVM*, void** env, void* args)
+{
+    return Attach(env, args, true);
+}
+
 jint JNICALL DetachCurrentThread(JavaVM*)
 {
+    Guard guard(Mutex());
     Vm& vm = TheVm();
     Record("detach");
     ++vm.counts.detaches;
-    if (!vm.attached)
+    if (!IsAttached())
         Misuse("DetachCurrentThread of a thread not attached");
     if (Fails("detach"))
         return JNI_ERR;
-    vm.attached = false;
+    vm.attached.erase(std::this_thread::get_id());
     return JNI_OK;
 }
 
 jint JNICALL GetEnv(JavaVM*, void** env, jint)
 {
-    Vm& vm = TheVm();
-    if (!vm.attached) {
+    Guard guard(Mutex());
+    if (!IsAttached()) {
         *env = nullptr;
         return JNI_EDETACHED;
     }
@@ -632,6 +927,12 @@ const JNINativeInterface_* NativeInterface()
         t.SetObjectArrayElement = &SetObjectArrayElement;
         t.GetStringUTFChars = &GetStringUTFChars;
         t.ReleaseStringUTFChars = &ReleaseStringUTFChars;
+        t.CallStaticObjectMethod = &CallStaticObjectMethod;
+        t.CallStaticObjectMethodV = &CallStaticObjectMethodV;
+        t.CallVoidMethod = &CallVoidMethod;
+        t.CallVoidMethodV = &CallVoidMethodV;
+        t.CallBooleanMethod = &CallBooleanMethod;
+        t.CallBooleanMethodV = &CallBooleanMethodV;
         t.CallStaticVoidMethod = &CallStaticVoidMethod;
         t.CallStaticVoidMethodV = &CallStaticVoidMethodV;
         t.CallStaticVoidMethodA = &CallStaticVoidMethodA;
@@ -654,7 +955,7 @@ const JNIInvokeInterface_* InvokeInterface()
         t.AttachCurrentThread = &AttachCurrentThread;
         t.DetachCurrentThread = &DetachCurrentThread;
         t.GetEnv = &GetEnv;
-        t.AttachCurrentThreadAsDaemon = &AttachCurrentThread;
+        t.AttachCurrentThreadAsDaemon = &AttachCurrentThreadAsDaemon;
         return t;
     }();
     return &table;
@@ -674,7 +975,8 @@ bool ParseFailure(const std::string& text, Settings& settings)
     static const char* const steps[] = {
         "create",   "stringclass", "stringinit", "newbytearray",     "newobject",
         "newobject_exception", "utfchars", "findclass", "nomain", "nomain_exception",
-        "newobjectarray", "argstring", "throw", "detach"};
+        "newobjectarray", "argstring", "throw", "detach", "attach", "noforward",
+        "forwardthrow", "shutdown"};
     const std::string::size_type colon = text.find(':');
     const std::string step = text.substr(0, colon);
     int at = 0;
@@ -698,6 +1000,7 @@ bool ParseFailure(const std::string& text, Settings& settings)
 
 void Reset(const Settings& settings)
 {
+    Guard guard(Mutex());
     delete g_vm;
     g_vm = new Vm();
     g_vm->settings = settings;
@@ -718,22 +1021,30 @@ void SetExitFunction(ExitFunction function)
     g_exit = function ? function : &std::exit;
 }
 
-const std::vector<std::string>& Events()
+void SetMainHook(MainHook hook)
 {
+    g_mainHook = hook;
+}
+
+std::vector<std::string> Events()
+{
+    Guard guard(Mutex());
     return TheVm().events;
 }
 
 Counts CurrentCounts()
 {
+    Guard guard(Mutex());
     Vm& vm = TheVm();
     Counts counts = vm.counts;
     counts.leaked = LeakedRefs();
-    counts.exceptionPending = vm.pending != nullptr;
+    counts.exceptionPending = Pending() != nullptr;
     return counts;
 }
 
 jint JNICALL CreateJavaVM(JavaVM** javaVm, void** env, void* args)
 {
+    Guard guard(Mutex());
     Vm& vm = TheVm();
     const JavaVMInitArgs* initArgs = static_cast<const JavaVMInitArgs*>(args);
     if (!javaVm || !env || !initArgs) {
@@ -806,7 +1117,8 @@ jint JNICALL CreateJavaVM(JavaVM** javaVm, void** env, void* args)
         return result;
 
     vm.created = true;
-    vm.attached = true;
+    vm.attached[std::this_thread::get_id()] = false;
+    vm.threadNames[std::this_thread::get_id()] = "main";
     return JNI_OK;
 }
 

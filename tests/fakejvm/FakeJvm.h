@@ -24,7 +24,7 @@ struct Settings {
     // Empty: nothing fails. Otherwise one of: create, stringclass,
     // stringinit, newbytearray, newobject, newobject_exception, utfchars,
     // findclass, nomain, nomain_exception, newobjectarray, argstring,
-    // throw, detach.
+    // throw, detach, attach, noforward, forwardthrow.
     std::string failStep;
     // 0: the step fails every time. N > 0: only its N-th occurrence fails
     // (for argstring: the string of the N-th program argument).
@@ -54,6 +54,12 @@ void SetEventSink(EventSink sink);
 using MainAction = void (*)();
 void SetMainAction(MainAction action);
 
+// Called on main's thread when main starts, without the fake's lock held,
+// so that other threads may call the VM meanwhile (as while a real main
+// runs). Null: none.
+using MainHook = void (*)();
+void SetMainHook(MainHook hook);
+
 // What ends the process when main calls System.exit, after the VM's exit
 // hook: std::exit unless set otherwise.
 using ExitFunction = void (*)(int status);
@@ -71,8 +77,13 @@ void SetExitFunction(ExitFunction function);
 // (-Xshare:dump with -XX:SharedArchiveFile=<path> and
 // -XX:SharedClassListFile=<list>), it records "dump <path> from <list>"
 // while it is created and ends the process with 0 through the exit
-// function, as Java 17 does.
-const std::vector<std::string>& Events();
+// function, as Java 17 does. A thread attached later: "attach <name>" (or
+// "attachdaemon <name>"); a call of a static method of the signature
+// ([Ljava/lang/String;Ljava/lang/String;)V, which every class has, is
+// "forward <class> <method>", "forwardarg <hex>" per element, "forwardcwd
+// <hex>". The fake may be called from several threads (one lock for all);
+// DestroyJavaVM waits while another thread is attached, not as a daemon.
+std::vector<std::string> Events();
 
 // Counts of the current fake VM.
 struct Counts {
@@ -84,6 +95,7 @@ struct Counts {
     int utfChars = 0;          // GetStringUTFChars results handed out
     int utfCharsReleased = 0;  // ... and given back
     int describes = 0;
+    int attaches = 0;  // threads attached after creation
     int detaches = 0;
     int destroys = 0;
     bool exceptionPending = false;

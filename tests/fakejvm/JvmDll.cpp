@@ -48,6 +48,11 @@
 // among the options: "console event <n>" is recorded; Ctrl+C then runs the
 // "shutdown hooks" (recorded) and ends the process with 130, a close with
 // 143; Ctrl+Break writes a thread dump line and the program goes on.
+//   FAKEJVM_MAIN_WINDOW     when main starts, it shows a visible top-level
+//                           window with this title, on a thread of its own
+//                           that runs its messages, as a Java program's
+//                           frame on its event thread; recorded as
+//                           "window <title>" once it is shown.
 // Asked for an archive (-XX:ArchiveClassesAtExit=<path>) or a class list
 // (-XX:DumpLoadedClassList=<path>), the DLL writes a small file at that path
 // when a real VM would write one (an archive starts with a real archive's
@@ -237,6 +242,47 @@ void MainStreams()
     return false;
 }
 
+std::string g_windowTitle;
+
+LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+DWORD WINAPI RunMainWindow(void* shown)
+{
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = MainWindowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = "FakeJvmMainWindow";
+    RegisterClassA(&windowClass);
+    CreateWindowExA(0, windowClass.lpszClassName, g_windowTitle.c_str(),
+                    WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 120, 480, 320, nullptr, nullptr,
+                    instance, nullptr);
+    AppendToRecord("window " + g_windowTitle);
+    SetEvent(static_cast<HANDLE>(shown));
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return 0;
+}
+
+// The main hook: returns once the window is up.
+void OpenMainWindow()
+{
+    const HANDLE shown = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE thread = CreateThread(nullptr, 0, RunMainWindow, shown, 0, nullptr);
+    if (thread) {
+        WaitForSingleObject(shown, 30000);
+        CloseHandle(thread);
+    }
+    CloseHandle(shown);
+}
+
 void Configure()
 {
     static bool configured = false;
@@ -259,6 +305,10 @@ void Configure()
     if (const char* exit = std::getenv("FAKEJVM_EXIT")) {
         settings.mainExits = true;
         settings.exitStatus = std::atoi(exit);
+    }
+    if (const char* title = std::getenv("FAKEJVM_MAIN_WINDOW")) {
+        g_windowTitle = title;
+        fakejvm::SetMainHook(&OpenMainWindow);
     }
     fakejvm::Reset(settings);
 }

@@ -566,7 +566,7 @@ TEST_F(WholeRun, TheClassesAreRecordedAndTheBuilderStartedOnceTheVmHasEnded)
 {
     Configure("", false);
     ConfigureCache();
-    EXPECT_EQ(RunLauncher(platform, &processes), 0);
+    EXPECT_EQ(RunLauncher(platform, nullptr, &processes), 0);
     const std::vector<std::string> options = Events("vm option");
     ASSERT_EQ(options.size(), 5u);
     const std::string prefix = "vm option -XX:DumpLoadedClassList=";
@@ -594,7 +594,7 @@ TEST_F(WholeRun, SystemExitStartsTheBuilderInTheExitHook)
     settings.exitStatus = 3;
     fakejvm::Reset(settings);
     fakejvm::SetExitFunction(&RecordProcessExit);
-    RunLauncher(platform, &processes);
+    RunLauncher(platform, nullptr, &processes);
     fakejvm::SetExitFunction(nullptr);
 
     ASSERT_FALSE(processes.started.empty());
@@ -612,7 +612,7 @@ TEST_F(WholeRun, TheBuildersChildHasTheVmWriteTheArchiveAndCallsNoMain)
     ConfigureCache();
     platform.environment["LAUNCHER_CACHE_BUILD"] = "dump 4242 4343";
     fakejvm::SetExitFunction(&RecordProcessExit);
-    RunLauncher(platform, &processes);
+    RunLauncher(platform, nullptr, &processes);
     fakejvm::SetExitFunction(nullptr);
     const std::vector<std::string> options = Events("vm option");
     ASSERT_EQ(options.size(), 4u);

@@ -12,23 +12,9 @@
 #include "launcher/Configuration.h"
 #include "launcher/Launcher.h"
 #include "launcher/posix/PosixPlatform.h"
+#include "PosixTestSupport.h"
 
 namespace {
-
-// A fresh folder under the build's temporary space, removed afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/launcher-test-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 void WriteText(const std::string& path, const std::string& text)
 {
@@ -193,34 +179,6 @@ TEST(PosixRuntimes, EveryFolderUnderTheRootsInOrder)
     PosixPlatform none = MakePlatform();
     EXPECT_TRUE(none.InstalledRuntimes().empty());
 }
-
-// Sets or unsets an environment variable for one scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST(PosixRuntimes, DefaultRootsFollowTheEnvironment)
 {
