@@ -23,6 +23,8 @@ std::string FormatMessageText(const char* format, std::initializer_list<std::str
 
 int ShowMessage(Platform& platform, WindowHandle owner, const std::string& text, unsigned style)
 {
+    if (platform.silent)
+        return 0;
     // A console program may run where nobody could press OK: a script, a
     // build server.
     if (platform.Streams().IsConsoleProgram()) {

@@ -1,6 +1,7 @@
 #include "launcher/Launcher.h"
 
 #include "jre/JreSearch.h"
+#include "jvm/CacheBuilder.h"
 #include "jvm/VmHost.h"
 #include "launcher/Chars.h"
 #include "launcher/CommandLine.h"
@@ -42,8 +43,9 @@ bool Launcher::Prepare()
     arguments = platform.ProgramArguments();
     SetExecutableVariables(*this);
 
-    // Before the splash: a start that is handed over shows nothing.
-    switch (StartSingleInstance(*this)) {
+    // Before the splash: a start that is handed over shows nothing. The
+    // cache's builder takes no part in single instance.
+    switch (background ? SingleInstanceStep::kGoOn : StartSingleInstance(*this)) {
     case SingleInstanceStep::kFailed:
         return false;
     case SingleInstanceStep::kHandedOver:
@@ -53,18 +55,20 @@ bool Launcher::Prepare()
         break;
     }
 
-    if (ShowsSplash() && !OpenSplashScreen(*this))
+    if (!background && ShowsSplash() && !OpenSplashScreen(*this))
         return false;
 
     if (!ReadConfiguration(*this))
         return false;
     // As early as the file is known: everything written to standard output
-    // and error from here on goes there, from the VM's start on.
-    UseOutputFile(*this);
+    // and error from here on goes there, from the VM's start on. Not what
+    // the cache's builder prints: that goes nowhere.
+    if (!background)
+        UseOutputFile(*this);
 
     if (LookUpJre())
         return true;
-    return AskForJre();
+    return !background && AskForJre();
 }
 
 bool Launcher::ShowsSplash() const
@@ -174,11 +178,15 @@ int Launcher::Run()
     return mainThrew && consoleProgram ? 1 : 0;
 }
 
-int RunLauncher(Platform& platform, InstanceChannel* channel)
+int RunLauncher(Platform& platform, InstanceChannel* channel, Processes* processes)
 {
+    std::string role;
+    if (processes && platform.EnvironmentValue(kCacheBuildVariable, role))
+        return RunCacheBuilder(platform, *processes, role);
     int exitCode = -1;
     {
         Launcher launcher(platform, channel);
+        launcher.processes = processes;
         if (platform.InitializeModule() && launcher.Prepare())
             exitCode = launcher.Run();
         else if (launcher.handedOver)

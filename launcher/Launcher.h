@@ -8,6 +8,7 @@
 #include "jvm/StartupCache.h"
 #include "launcher/InstanceChannel.h"
 #include "launcher/Platform.h"
+#include "launcher/Processes.h"
 #include "launcher/StringList.h"
 #include "launcher/Trace.h"
 
@@ -71,6 +72,11 @@ public:
     // "Startup Cache" is exactly "true".
     bool startupCacheWanted = false;
     StartupCache startupCache;
+    // What starts the cache's builder; null where none can be started.
+    Processes* processes = nullptr;
+    // A run in the background (the cache's builder): no splash screen, no
+    // dialog.
+    bool background = false;
     // Handed to the VM with the "exit" option when set.
     VmExitHook vmExitHook = nullptr;
 
@@ -93,8 +99,11 @@ private:
 };
 
 // The whole run as the process entry performs it: module set-up, Prepare,
-// Run, teardown. Returns the process exit code (see Run).
-int RunLauncher(Platform& platform, InstanceChannel* channel = nullptr);
+// Run, teardown. Returns the process exit code (see Run). With processes, the
+// startup cache can start its builder, and a process started as one
+// (kCacheBuildVariable set) builds instead.
+int RunLauncher(Platform& platform, InstanceChannel* channel = nullptr,
+                Processes* processes = nullptr);
 
 // Closes the splash window, if any (first step of the teardown).
 void CloseSplash(Launcher& launcher);

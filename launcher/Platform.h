@@ -67,6 +67,10 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
+    // Set in a process that must show nothing (the startup cache's
+    // builder): every message is dropped.
+    bool silent = false;
+
     // Module set-up for the run: thread locale, COM, common controls, the
     // window framework. Shows its own message (no owner) on failure.
     virtual bool InitializeModule() = 0;
@@ -176,9 +180,16 @@ public:
     // Creates a folder and any of its parents that are missing; true when
     // it is a folder afterwards.
     virtual bool CreateFolder(const std::string& path) = 0;
-    // Creates an empty file; false when one of that name exists already or
-    // none can be made there.
-    virtual bool CreateNewFile(const std::string& path) = 0;
+    // Creates a file with text as its contents; false when anything of that
+    // name exists already (a link too, which is never followed) or none can
+    // be made there.
+    virtual bool CreateNewFile(const std::string& path, const std::string& text) = 0;
+    // True when only this user (and the system's administrator) can change
+    // the folder or file at path: not a link, owned by the user (on Windows
+    // the user's account, or the Administrators group when the process runs
+    // elevated), not writable by others. False with what is wrong, for the
+    // trace.
+    virtual bool IsPrivate(const std::string& path, std::string& doubt) = 0;
     // Reads a file in pieces, handing each to pieces in order, without
     // holding it in memory at once, until its end or until pieces wants no
     // more; false when it is no file that can be read (missing, a folder,
@@ -196,4 +207,6 @@ public:
     virtual bool FreeSpace(const std::string& folder, std::uint64_t& bytes) = 0;
     // This process's identifier.
     virtual unsigned long ProcessId() = 0;
+    // The time now, in seconds since 1970.
+    virtual std::uint64_t CurrentTime() = 0;
 };

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -400,21 +401,90 @@ bool PosixPlatform::CreateFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool PosixPlatform::CreateNewFile(const std::string& path)
+bool PosixPlatform::CreateNewFile(const std::string& path, const std::string& text)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // O_EXCL fails on anything of that name, a link included (O_NOFOLLOW
+    // says so twice): a planted link never redirects the write.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    return close(fd) == 0;
+    const bool ok = WriteAll(fd, text);
+    if (close(fd) != 0 || !ok) {
+        unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::string UserText(uid_t user)
+{
+    return "user " + std::to_string(static_cast<unsigned long>(user));
+}
+
+}  // namespace
+
+bool PosixPlatform::IsPrivate(const std::string& path, std::string& doubt)
+{
+    const uid_t user = geteuid();
+    std::string own = path;
+    while (own.size() > 1 && own.back() == '/')
+        own.pop_back();
+    struct stat info;
+    if (lstat(own.c_str(), &info) != 0)
+        doubt = own + " cannot be examined";
+    else if (S_ISLNK(info.st_mode))
+        doubt = own + " is a symbolic link";
+    else if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        doubt = own + " is neither a file nor a folder";
+    else if (info.st_uid != user)
+        doubt = own + " belongs to " + UserText(info.st_uid) + ", not to " + UserText(user);
+    else if (info.st_mode & (S_IWGRP | S_IWOTH))
+        doubt = own + " can be written by others";
+    if (!doubt.empty())
+        return false;
+
+    // Whoever can rename the entries of a folder above it can put another
+    // folder in its place: each must be the user's or the system's, and
+    // writable by others only with the sticky bit (/tmp).
+    const std::size_t slash = own.rfind('/');
+    char* real = realpath(slash == 0 ? "/" : own.substr(0, slash).c_str(), nullptr);
+    if (!real) {
+        doubt = "the folder above " + own + " cannot be examined";
+        return false;
+    }
+    std::string folder = real;
+    std::free(real);
+    for (;;) {
+        if (stat(folder.c_str(), &info) != 0) {
+            doubt = folder + " cannot be examined";
+            return false;
+        }
+        if (info.st_uid != user && info.st_uid != 0) {
+            doubt = folder + " belongs to " + UserText(info.st_uid) + ", not to " + UserText(user);
+            return false;
+        }
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX)) {
+            doubt = folder + " can be written by others";
+            return false;
+        }
+        if (folder == "/")
+            return true;
+        const std::size_t up = folder.rfind('/');
+        folder = up == 0 ? "/" : folder.substr(0, up);
+    }
 }
 
 bool PosixPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a pipe of that name would otherwise hold the open until
+    // something writes to it. Only a file is read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info;
-    bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     std::vector<char> buffer(256 * 1024);
     while (ok) {
         const ssize_t got = read(fd, buffer.data(), buffer.size());
@@ -431,6 +501,13 @@ bool PosixPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces
 
 bool PosixPlatform::RenameFile(const std::string& from, const std::string& to)
 {
+    // The contents on disk before the name: after a crash the new name
+    // never stands for a file whose blocks were not written yet.
+    const int fd = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
     return rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -478,4 +555,9 @@ bool PosixPlatform::FreeSpace(const std::string& folder, std::uint64_t& bytes)
 unsigned long PosixPlatform::ProcessId()
 {
     return static_cast<unsigned long>(getpid());
+}
+
+std::uint64_t PosixPlatform::CurrentTime()
+{
+    return static_cast<std::uint64_t>(time(nullptr));
 }

@@ -3,6 +3,7 @@
 #include "launcher/Launcher.h"
 #include "launcher/win/WinInstanceChannel.h"
 #include "launcher/win/WinPlatform.h"
+#include "launcher/win/WinProcesses.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
@@ -10,5 +11,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     // command are not used.
     WinPlatform platform(instance);
     WinInstanceChannel instances;
-    return RunLauncher(platform, &instances);
+    WinProcesses processes;
+    return RunLauncher(platform, &instances, &processes);
 }

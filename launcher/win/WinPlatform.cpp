@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <aclapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -292,11 +293,77 @@ bool WinPlatform::CreateFolder(const std::string& path)
     return IsFolder(path);
 }
 
-bool WinPlatform::CreateNewFile(const std::string& path)
+bool WinPlatform::CreateNewFile(const std::string& path, const std::string& text)
 {
-    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    return static_cast<bool>(file);
+    // CREATE_NEW fails on anything of that name, a reparse point included:
+    // a planted link never redirects the write.
+    bool ok;
+    {
+        UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!file)
+            return false;
+        ok = WriteWhole(file.Get(), text);
+    }
+    if (!ok)
+        DeleteFileA(path.c_str());
+    return ok;
+}
+
+namespace {
+
+// The token's information of one class, in a buffer of the size it needs.
+std::vector<char> TokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind)
+{
+    DWORD size = 0;
+    GetTokenInformation(token, kind, nullptr, 0, &size);
+    std::vector<char> buffer(size);
+    if (size == 0 || !GetTokenInformation(token, kind, buffer.data(), size, &size))
+        buffer.clear();
+    return buffer;
+}
+
+}  // namespace
+
+bool WinPlatform::IsPrivate(const std::string& path, std::string& doubt)
+{
+    std::string own = path;
+    while (own.size() > 3 && EndsWithSeparator(own, '\\'))
+        own.pop_back();
+    const DWORD attributes = GetFileAttributesA(own.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        doubt = own + " cannot be examined";
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        doubt = own + " is a link (a reparse point)";
+        return false;
+    }
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(own.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        doubt = "the owner of " + own + " cannot be read";
+        return false;
+    }
+    bool mine = false;
+    UniqueKernelObject token;
+    if (owner && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put())) {
+        const std::vector<char> user = TokenInformation(token.Get(), TokenUser);
+        mine = !user.empty() &&
+               EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
+        // An elevated administrator's new files belong to the Administrators
+        // group, not to the account.
+        if (!mine && IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) {
+            const std::vector<char> elevation = TokenInformation(token.Get(), TokenElevation);
+            mine = !elevation.empty() &&
+                   reinterpret_cast<const TOKEN_ELEVATION*>(elevation.data())->TokenIsElevated;
+        }
+    }
+    LocalFree(descriptor);
+    if (!mine)
+        doubt = own + " belongs to another account";
+    return mine;
 }
 
 bool WinPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces)
@@ -305,6 +372,9 @@ bool WinPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces)
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file)
         return false;  // a folder cannot be opened this way either
+    // Only a file on disk: a pipe or a device would hold the read.
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK)
+        return false;
     std::vector<char> buffer(256 * 1024);
     for (;;) {
         DWORD read = 0;
@@ -318,7 +388,17 @@ bool WinPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces)
 bool WinPlatform::RenameFile(const std::string& from, const std::string& to)
 {
     MakeWritable(to);
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    // The contents on disk before the name: after a crash the new name
+    // never stands for a file whose data was not written yet.
+    MakeWritable(from);
+    {
+        UniqueFile file(CreateFileA(from.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (file)
+            FlushFileBuffers(file.Get());
+    }
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 bool WinPlatform::RemoveFile(const std::string& path)
@@ -371,4 +451,14 @@ bool WinPlatform::FreeSpace(const std::string& folder, std::uint64_t& bytes)
 unsigned long WinPlatform::ProcessId()
 {
     return GetCurrentProcessId();
+}
+
+std::uint64_t WinPlatform::CurrentTime()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    // 100-nanosecond ticks since 1601.
+    return (ticks - 116444736000000000ull) / 10000000u;
 }

@@ -41,7 +41,8 @@ public:
 
     bool UserCacheFolder(std::string& folder) override;
     bool CreateFolder(const std::string& path) override;
-    bool CreateNewFile(const std::string& path) override;
+    bool CreateNewFile(const std::string& path, const std::string& text) override;
+    bool IsPrivate(const std::string& path, std::string& doubt) override;
     bool ReadFileInPieces(const std::string& path, FilePieces& pieces) override;
     bool RenameFile(const std::string& from, const std::string& to) override;
     bool RemoveFile(const std::string& path) override;
@@ -49,6 +50,7 @@ public:
     bool FileStatus(const std::string& path, FileInfo& info) override;
     bool FreeSpace(const std::string& folder, std::uint64_t& bytes) override;
     unsigned long ProcessId() override;
+    std::uint64_t CurrentTime() override;
 
 private:
     // The window framework's module object (WinPlatformUi.cpp).

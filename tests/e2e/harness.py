@@ -422,8 +422,10 @@ class Launch:
 
     def _answers(self):
         with open(self.out_path, "rb") as f:
-            return [json.loads(line) for line in f.read().decode("utf-8", "replace").splitlines()
-                    if line.strip()]
+            text = f.read().decode("utf-8", "replace")
+        # The driver may be writing a line just now: only whole lines count.
+        lines = text.split("\n")[:-1]
+        return [json.loads(line) for line in lines if line.strip()]
 
     def _wait_for_pid(self):
         end = time.monotonic() + self.timeout

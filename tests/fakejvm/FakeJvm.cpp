@@ -90,8 +90,13 @@ struct Vm {
     bool argumentArrayMade = false;
     int argumentStrings = 0;
     Counts counts;
-    // From the options: where to write an archive, and the exit hook.
+    // From the options: where to write an archive or a class list, what to
+    // dump, and the exit hook.
     std::string archivePath;
+    std::string classListPath;
+    std::string sharedClassList;
+    std::string sharedArchive;
+    bool dump = false;
     void(JNICALL* exitHook)(jint) = nullptr;
 };
 
@@ -590,12 +595,15 @@ void JNICALL ReleaseStringUTFChars(JNIEnv*, jstring, const char* chars)
     Misuse("ReleaseStringUTFChars of chars not handed out");
 }
 
-// The moment a real VM writes the archive its options asked for.
+// The moment a real VM writes the archive or the class list its options
+// asked for: as the process ends.
 void WriteArchive()
 {
     Vm& vm = TheVm();
     if (!vm.archivePath.empty())
         Record("archive " + vm.archivePath);
+    if (!vm.classListPath.empty())
+        Record("classlist " + vm.classListPath);
 }
 
 // Waits, without the fake's lock, until the file exists (at most 30 s).
@@ -1065,9 +1073,19 @@ jint JNICALL CreateJavaVM(JavaVM** javaVm, void** env, void* args)
             continue;
         }
         Record(std::string("option ") + option);
-        const char* const archiveOption = "-XX:ArchiveClassesAtExit=";
-        if (std::strncmp(option, archiveOption, std::strlen(archiveOption)) == 0)
-            vm.archivePath = option + std::strlen(archiveOption);
+        const struct {
+            const char* prefix;
+            std::string* value;
+        } files[] = {{"-XX:ArchiveClassesAtExit=", &vm.archivePath},
+                     {"-XX:DumpLoadedClassList=", &vm.classListPath},
+                     {"-XX:SharedClassListFile=", &vm.sharedClassList},
+                     {"-XX:SharedArchiveFile=", &vm.sharedArchive}};
+        for (const auto& file : files) {
+            if (std::strncmp(option, file.prefix, std::strlen(file.prefix)) == 0)
+                *file.value = option + std::strlen(file.prefix);
+        }
+        if (std::strcmp(option, "-Xshare:dump") == 0)
+            vm.dump = true;
         if (std::strcmp(option, "exit") == 0) {
             vm.exitHook = reinterpret_cast<void(JNICALL*)(jint)>(initArgs->options[i].extraInfo);
             if (!vm.exitHook)
@@ -1080,6 +1098,13 @@ jint JNICALL CreateJavaVM(JavaVM** javaVm, void** env, void* args)
     }
     if (result == JNI_OK && Fails("create"))
         result = JNI_ERR;
+    if (result == JNI_OK && vm.dump) {
+        // As Java 17 with -Xshare:dump: the archive is written from the
+        // class list while the VM is created, then the process ends.
+        Record("dump " + vm.sharedArchive + " from " + vm.sharedClassList);
+        g_exit(0);
+        return JNI_ERR;
+    }
 
     // On failure the pointers are left set, unlike a real VM: a caller that
     // trusts them after a failed creation is caught destroying a VM that

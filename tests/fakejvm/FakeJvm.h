@@ -70,9 +70,14 @@ void SetExitFunction(ExitFunction function);
 // "method <name> <signature>", "main <class>", "arg <hex>", "describe",
 // "detach", "destroy", "leaks <n>", "unreleased <n>", and "misuse <what>"
 // for a call that breaks the JNI rules. Where the options ask for an archive
-// (-XX:ArchiveClassesAtExit=<path>), "archive <path>" marks the moment a
-// real VM writes it: in DestroyJavaVM, or before "exit <status>" when main
-// calls System.exit. A thread attached later: "attach <name>" (or
+// (-XX:ArchiveClassesAtExit=<path>) or a class list
+// (-XX:DumpLoadedClassList=<path>), "archive <path>" or "classlist <path>"
+// marks the moment a real VM has written it: in DestroyJavaVM, or before
+// "exit <status>" when main calls System.exit. Asked for a static archive
+// (-Xshare:dump with -XX:SharedArchiveFile=<path> and
+// -XX:SharedClassListFile=<list>), it records "dump <path> from <list>"
+// while it is created and ends the process with 0 through the exit
+// function, as Java 17 does. A thread attached later: "attach <name>" (or
 // "attachdaemon <name>"); a call of a static method of the signature
 // ([Ljava/lang/String;Ljava/lang/String;)V, which every class has, is
 // "forward <class> <method>", "forwardarg <hex>" per element, "forwardcwd

@@ -39,6 +39,9 @@
 //                           fd 2 <text>" to its descriptors, a line each.
 //   FAKEJVM_STDIN           main reads standard input to its end through the
 //                           runtime's C library and records "stdin <hex>".
+//   FAKEJVM_PROCESS         when set, "process priority=<class>
+//                           console=<0|1> stdout=<file type>" is recorded at
+//                           creation: the kind of process the VM runs in.
 // Like a real VM it loads its runtime's C library when it is loaded
 // (fakejvmio.dll beside it, if there) and handles the console's Ctrl+C,
 // Ctrl+Break and close events from JNI_CreateJavaVM on, unless -Xrs is
@@ -50,9 +53,13 @@
 //                           that runs its messages, as a Java program's
 //                           frame on its event thread; recorded as
 //                           "window <title>" once it is shown.
-// Asked for an archive (-XX:ArchiveClassesAtExit=<path>), the DLL writes a
-// small file at that path when a real VM would write one, starting with
-// the header of a real archive.
+// Asked for an archive (-XX:ArchiveClassesAtExit=<path>) or a class list
+// (-XX:DumpLoadedClassList=<path>), the DLL writes a small file at that path
+// when a real VM would write one (an archive starts with a real archive's
+// header). Asked for a static archive (-Xshare:dump), it writes one with a
+// static archive's header at -XX:SharedArchiveFile, when the class list of
+// -XX:SharedClassListFile exists, and ends the process with 0 in
+// JNI_CreateJavaVM, as Java 17 does.
 // Built without JNI_CreateJavaVM (FAKEJVM_NO_CREATE) or without
 // JNI_GetDefaultJavaVMInitArgs (FAKEJVM_NO_DEFAULTS) it is a library that
 // lacks one export; with FAKEJVM_NEEDS_RUNTIME it imports a function of
@@ -93,21 +100,38 @@ std::string WindowsPath(const char* path)
 
 std::string g_recordPath;
 
-// Stands in for the archive a real VM writes: only its header is real.
-void WriteArchive(const std::string& path)
+// Stands in for the files a real VM writes: only an archive's header is
+// real.
+void WriteWholeFile(const std::string& path, const std::string& bytes)
 {
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        static const char bytes[] = "\xa8\xab\x0b\xf0 written by the test jvm.dll\n";
-        std::fwrite(bytes, 1, sizeof bytes - 1, file);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
     }
 }
 
+bool StartsWith(const std::string& line, const std::string& prefix)
+{
+    return line.compare(0, prefix.size(), prefix) == 0;
+}
+
 void AppendToRecord(const std::string& line)
 {
-    const std::string archive = "archive ";
-    if (line.compare(0, archive.size(), archive) == 0)
-        WriteArchive(line.substr(archive.size()));
+    if (StartsWith(line, "archive "))
+        WriteWholeFile(line.substr(8), "\xa8\xab\x0b\xf0 written by the test jvm.dll\n");
+    if (StartsWith(line, "classlist "))
+        WriteWholeFile(line.substr(10), "java/lang/Object id: 0\ncom/example/App id: 1\n");
+    if (StartsWith(line, "dump ")) {
+        // "dump <archive> from <list>": a static archive, for a list that exists.
+        const std::string rest = line.substr(5);
+        const std::string::size_type from = rest.rfind(" from ");
+        if (from != std::string::npos) {
+            if (std::FILE* list = std::fopen(rest.substr(from + 6).c_str(), "rb")) {
+                std::fclose(list);
+                WriteWholeFile(rest.substr(0, from), "\xa2\xab\x0b\xf0 written by the test jvm.dll\n");
+            }
+        }
+    }
     if (g_recordPath.empty())
         return;
     // Opened per line so that every event is on disk even if the process
@@ -289,6 +313,20 @@ void Configure()
     fakejvm::Reset(settings);
 }
 
+// What kind of process the VM runs in: its priority class, whether it has
+// a console, and what its standard output is (FILE_TYPE_CHAR for the null
+// device or a console, FILE_TYPE_PIPE, FILE_TYPE_DISK, 0 for none).
+[[maybe_unused]] void RecordProcess()
+{
+    if (!std::getenv("FAKEJVM_PROCESS"))
+        return;
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const DWORD type = output && output != INVALID_HANDLE_VALUE ? GetFileType(output) : 0;
+    AppendToRecord("process priority=" + std::to_string(GetPriorityClass(GetCurrentProcess())) +
+                   " console=" + (GetConsoleWindow() ? "1" : "0") +
+                   " stdout=" + std::to_string(type));
+}
+
 [[maybe_unused]] void RecordEnvironment()
 {
     const char* names = std::getenv("FAKEJVM_ENV");
@@ -339,6 +377,7 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args)
     // The code page the launcher's strings (and a real VM's default
     // charset) are in: the manifest can make it UTF-8.
     AppendToRecord("acp " + std::to_string(GetACP()));
+    RecordProcess();
     RecordEnvironment();
     g_javaOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     g_javaError = GetStdHandle(STD_ERROR_HANDLE);

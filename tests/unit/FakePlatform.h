@@ -67,10 +67,21 @@ public:
     std::set<std::string> folders;
     bool foldersCanBeMade = true;
     bool filesCanBeMade = true;
-    bool renamesWork = true;
+    // Files another process holds open, which a rename cannot replace (as
+    // on Windows).
+    std::set<std::string> inUse;
     std::map<std::string, std::uint64_t> modifiedTimes;
     std::uint64_t freeBytes = std::uint64_t(100) << 30;
     unsigned long processId = 4242;
+    // Paths the user does not own alone, with what is wrong with each.
+    std::map<std::string, std::string> notPrivate;
+    // Symbolic links planted in the file system: path -> target. A write
+    // that follows a link lands in its target. With linksComeBack, whoever
+    // planted them plants each again as soon as it is removed.
+    std::map<std::string, std::string> links;
+    bool linksComeBack = false;
+    // The clock, in seconds since 1970.
+    std::uint64_t now = 1800000000;
 
     // What the launcher did.
     std::vector<std::string> events;
@@ -168,8 +179,10 @@ public:
     }
     bool AppendToFile(const std::string& path, const std::string& text) override
     {
-        appendedFiles[path] += text;
-        fileContents[path] += text;
+        auto link = links.find(path);
+        const std::string& target = link == links.end() ? path : link->second;
+        appendedFiles[target] += text;
+        fileContents[target] += text;
         return true;
     }
     void WriteStandardError(const std::string& text) override { standardError += text; }
@@ -276,13 +289,21 @@ public:
             folders.insert(WithoutSeparator(path));
         return folders.count(WithoutSeparator(path)) != 0;
     }
-    bool CreateNewFile(const std::string& path) override
+    bool CreateNewFile(const std::string& path, const std::string& text) override
     {
         events.push_back("newfile " + path);
-        if (!filesCanBeMade || fileContents.count(path) != 0)
+        if (!filesCanBeMade || fileContents.count(path) != 0 || links.count(path) != 0)
             return false;
-        fileContents[path] = "";
+        fileContents[path] = text;
+        modifiedTimes.erase(path);
         return true;
+    }
+    bool IsPrivate(const std::string& path, std::string& doubt) override
+    {
+        auto found = notPrivate.find(WithoutSeparator(path));
+        if (found != notPrivate.end())
+            doubt = found->second;
+        return found == notPrivate.end();
     }
     bool ReadFileInPieces(const std::string& path, FilePieces& pieces) override
     {
@@ -301,15 +322,25 @@ public:
     {
         events.push_back("rename " + from + " " + to);
         auto found = fileContents.find(from);
-        if (!renamesWork || found == fileContents.end())
+        if (inUse.count(to) != 0 || found == fileContents.end())
             return false;
         fileContents[to] = found->second;
         fileContents.erase(from);
+        // A rename keeps the file's time; a link of the new name is replaced.
+        auto time = modifiedTimes.find(from);
+        if (time != modifiedTimes.end())
+            modifiedTimes[to] = time->second;
+        else
+            modifiedTimes.erase(to);
+        modifiedTimes.erase(from);
+        links.erase(to);
         return true;
     }
     bool RemoveFile(const std::string& path) override
     {
         events.push_back("remove " + path);
+        if (links.count(path) != 0)
+            return linksComeBack || links.erase(path) != 0;
         return fileContents.erase(path) != 0;
     }
     StringList ListFolder(const std::string& folder) override
@@ -342,4 +373,5 @@ public:
         return true;
     }
     unsigned long ProcessId() override { return processId; }
+    std::uint64_t CurrentTime() override { return now; }
 };
