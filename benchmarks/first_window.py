@@ -21,7 +21,8 @@ refuses a connection) is repeated and counted.
 jEdit is started with -nosettings -noserver, so that no run finds what an
 earlier one left. The cache of the warm runs is made once, before the
 measured rounds, by a run that ends as a program ends (SIGTERM a few
-seconds after its window, so that the runtime writes the archive at exit).
+seconds after its window) and the archive the cache then makes of it in
+the background.
 
     benchmarks/first_window.py [--runs 15] [--jdk FOLDER ...]
 
@@ -190,10 +191,11 @@ def measured(command, display, env, failures):
 
 
 def make_archive(exe, display, env):
-    """One run that ends as a program ends, so that the runtime writes the
-    archive: a few seconds after its window, jEdit gets SIGTERM, on which
-    the runtime exits as on System.exit (the archive is written, the
-    launcher's exit hook keeps it)."""
+    """One run that ends as a program ends, so that the startup cache has
+    what it needs for its archive: a few seconds after its window, jEdit
+    gets SIGTERM, on which the runtime exits as on System.exit (the
+    launcher's exit hook sees it); then the archive the cache makes from
+    that run in the background is waited for."""
     with open(os.path.join(WORK, "output.log"), "ab") as log:
         proc = subprocess.Popen([exe] + ARGUMENTS, env=env, stdin=subprocess.DEVNULL,
                                 stdout=log, stderr=log)
@@ -206,6 +208,14 @@ def make_archive(exe, display, env):
     time.sleep(5)
     proc.terminate()
     proc.wait(timeout=120)
+    # The archive is made from what that run recorded, in the background.
+    folder = os.path.join(env["XDG_CACHE_HOME"], "jedit")
+    end = time.monotonic() + 300
+    while time.monotonic() < end:
+        if os.path.isdir(folder) and any(n.endswith(".jsa") for n in os.listdir(folder)):
+            return
+        time.sleep(0.5)
+    raise RuntimeError("no archive in %s after the recording run" % folder)
 
 
 def quartiles(values):

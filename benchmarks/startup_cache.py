@@ -1,46 +1,50 @@
 #!/usr/bin/env python3
 """Launch time with the startup cache, against the JDK's own `java`.
 
-Two applications: Debian's Rhino shell (`-e 'print(1)'`, package rhino) and
-the project's sample (sample.Main from sample.jar). Each is started, on the
-same runtime, in four ways:
+Three applications: Debian's Rhino shell (`-e 'print(1)'`, package rhino),
+a generated application of 20,000 classes in one jar (many_classes.py
+writes it into the build folder when it is missing) and Debian's jEdit,
+timed to its first window under the X display of $DISPLAY (package jedit,
+and xdotool). Each is started, on the same runtime, in four ways:
 
     java      the runtime's own bin/java with the same class path
     without   the Linux launcher, "Startup Cache" not set
-    warm      the launcher with the cache, its archive made by an earlier run
+    warm      the launcher with the cache, its archive made before
     cold      the launcher with the cache, its folder emptied before each
-              run: the run that writes the archive (at exit)
+              run: the run that records the classes the application loads
 
 taking turns (the order rotates every round), after warm-up rounds that are
 dropped. Each run is timed from just before the process is spawned to its
-end, the runtime's shutdown and, when cold, the writing of the archive
-included; the sample also reports the moment main was entered (it prints
-the epoch nanoseconds first thing with -Dsample.timing=true), so that the
-cold run's cost can be told apart: before main, or at exit. The processor
-time the process used (user + system) is printed too: on a shared machine
-it varies less than the time on the clock. Printed per
-runtime and application: median, quartiles, and the ratio of each median to
-java's, with the targets warm <= 0.70 x java and cold <= 1.5 x java (spawn
-to exit).
+end (for jEdit: to its first window, then it is ended). After a cold run
+the recording is removed at once, so that the builder it started ends
+without work and no build runs beside the next measurement; the builder's
+work is timed on its own: its child, the launcher whose runtime writes the
+archive from a recording. Printed per runtime and application: median,
+quartiles, and the ratio of each median to java's, with the targets, and
+the processor time each process used (user + system), which varies less
+on a shared machine than the time on the clock.
 
-    benchmarks/startup_cache.py [--runs 20] [--jdk FOLDER ...] [--aot]
+    benchmarks/startup_cache.py [--runs 20] [--jdk FOLDER ...] [--mechanisms]
 
-With --aot, runtimes of Java 24 and later are also measured with the
-ahead-of-time cache, through their own bin/java: the dynamic archive the
-launcher uses (-XX:SharedArchiveFile) against an AOT cache
-(-XX:AOTCache), warm, and the run that makes each (-XX:ArchiveClassesAtExit
-against -XX:AOTCacheOutput, which starts a second runtime to assemble the
-cache).
+With --mechanisms the runtime's own bin/java measures the ways a cache can
+be made, for the generated application: the class list the launcher records
+(-XX:DumpLoadedClassList) and the ahead-of-time recording of Java 24 and
+later (-XX:AOTMode=record) against a plain run, and warm, the static archive
+made from the class list (with -XX:+AOTClassLinking from Java 24), the
+dynamic archive (-XX:ArchiveClassesAtExit) and the ahead-of-time cache
+(-XX:AOTMode=create) against a plain run: the measurement behind the choice
+of mechanism.
 
-Runtimes: OpenJDK 17 and every newer one under /usr/lib/jvm that has a
-default class data archive, unless --jdk names them. Needs the
-linux-release build (cmake --preset linux-release && cmake --build --preset
-linux-release --target launcher sample_jar) and Rhino (apt-get install
-rhino); an application whose files are missing is left out with a note.
+Runtimes: OpenJDK 17 and every newer one under /usr/lib/jvm, unless --jdk
+names them. Needs the linux-release build (cmake --preset linux-release &&
+cmake --build --preset linux-release --target launcher); an application
+whose files are missing is left out with a note.
 """
 import argparse
+import glob
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -50,6 +54,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "linux-release")
 WORK = os.path.join(BUILD, "bench-cache")
 JVM_ROOT = "/usr/lib/jvm"
+MANY_JAR = os.path.join(WORK, "many20k.jar")
 
 APPLICATIONS = {
     "rhino": {
@@ -57,17 +62,26 @@ APPLICATIONS = {
         "main": "org.mozilla.javascript.tools.shell.Main",
         "arguments": ["-e", "print(1)"],
         "output": b"1\n",
+        "targets": {17: 0.55, 25: 0.50},
     },
-    "sample": {
-        "class_path": [os.path.join(BUILD, "sample", "sample.jar")],
-        "main": "sample.Main",
+    "classes20k": {
+        "class_path": [MANY_JAR],
+        "main": "gen.Main",
         "arguments": [],
-        "vm_options": ["-Dsample.timing=true"],
         "output": None,
+        "targets": {17: 0.30, 25: 0.16},
+    },
+    "jedit": {
+        "class_path": ["/usr/share/jedit/jedit.jar"],
+        "main": "org.gjt.sp.jedit.jEdit",
+        "arguments": ["-nosplash", "-noserver", "-settings=" + os.path.join(WORK, "jedit-settings")],
+        "output": None,
+        "window": "jEdit - ",
+        "targets": {17: 0.85, 25: 0.75},
     },
 }
 WAYS = ["java", "without", "warm", "cold"]
-TARGETS = {"warm": 0.70, "cold": 1.5}
+COLD_TARGET = 1.10
 
 
 def release_version(home):
@@ -87,16 +101,47 @@ def feature(version):
 
 
 def default_runtimes():
-    """OpenJDK 17 and the newer runtimes that can share classes, one per
-    version (Debian links several names to one JDK)."""
+    """OpenJDK 17 and the newer runtimes, one per version (Debian links
+    several names to one JDK)."""
     found = {}
     for name in sorted(os.listdir(JVM_ROOT)):
         home = os.path.realpath(os.path.join(JVM_ROOT, name))
         version = release_version(home)
-        if (version and feature(version) >= 17
-                and os.path.isfile(os.path.join(home, "lib", "server", "classes.jsa"))):
+        if version and feature(version) >= 17 and os.path.isfile(
+                os.path.join(home, "lib", "server", "libjvm.so")):
             found.setdefault(version, home)
     return sorted(found.values(), key=lambda home: feature(release_version(home)))
+
+
+def clean_environment():
+    return {k: v for k, v in os.environ.items()
+            if k not in ("JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS", "LAUNCHER_TRACE",
+                         "LAUNCHER_CACHE_BUILD")}
+
+
+def run_timed(command, env, expected=None, window=None):
+    """One run; (milliseconds on the clock, processor milliseconds). With
+    window, the run ends when a visible window of that name shows."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE if window is None else subprocess.DEVNULL,
+                               stderr=subprocess.PIPE if window is None else subprocess.DEVNULL)
+    out = err = b""
+    if window is None:
+        out, err = process.stdout.read(), process.stderr.read()
+    else:
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", window],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        elapsed = (time.perf_counter() - start) * 1000
+        process.send_signal(signal.SIGTERM)
+    _, status, usage = os.wait4(process.pid, 0)
+    if window is None:
+        elapsed = (time.perf_counter() - start) * 1000
+        code = os.waitstatus_to_exitcode(status)
+        if code != 0 or err or (expected is not None and out != expected):
+            sys.exit("%s: exit %d, stdout %r, stderr %r" % (" ".join(command), code, out[:200],
+                                                           err[:500]))
+    return elapsed, (usage.ru_utime + usage.ru_stime) * 1000
 
 
 class Way:
@@ -104,58 +149,71 @@ class Way:
 
     def __init__(self, name, app_name, app, jdk, launcher):
         self.name = name
-        self.expected = app["output"]
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS",
-                                 "LAUNCHER_TRACE")}
+        self.app = app
+        self.env = clean_environment()
         class_path = ":".join(app["class_path"])
-        vm_options = app.get("vm_options", [])
         if name == "java":
-            self.command = ([os.path.join(jdk, "bin", "java")] + vm_options + ["-cp", class_path,
-                            app["main"]] + app["arguments"])
+            self.command = ([os.path.join(jdk, "bin", "java"), "-cp", class_path, app["main"]]
+                            + app["arguments"])
             self.cache = None
             return
         folder = os.path.join(WORK, "%s-%s-%s" % (os.path.basename(jdk), app_name, name))
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
-        executable = os.path.join(folder, app_name)
+        executable = os.path.join(folder, "viewer")
         shutil.copy(launcher, executable)
         with open(executable + ".ini", "w") as f:
             f.write("[Class Path]\nClass Path=%s\n[Java Runtime Environment]\nMain Class=%s\n"
-                    "Virtual Machine Parameters=%s\nJRE Path=%s\n%s"
-                    % (class_path, app["main"], " ".join(vm_options), jdk,
-                       "" if name == "without" else "Startup Cache=true\n"))
+                    "JRE Path=%s\n%s" % (class_path, app["main"], jdk,
+                                         "" if name == "without" else "Startup Cache=true\n"))
         self.command = [executable] + app["arguments"]
         self.cache = os.path.join(folder, "cache")
+        self.folder = os.path.join(self.cache, "viewer")
         self.env["XDG_CACHE_HOME"] = self.cache
 
     def run(self):
-        """One run; milliseconds from spawn to the end of the process, and to
-        main when the application says (else None)."""
         if self.name == "cold":
             shutil.rmtree(self.cache, ignore_errors=True)
-        spawned = time.time_ns()
-        start = time.perf_counter()
-        process = subprocess.Popen(self.command, env=self.env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        out, err = process.stdout.read(), process.stderr.read()
-        _, status, usage = os.wait4(process.pid, 0)
-        elapsed = (time.perf_counter() - start) * 1000
-        process.returncode = os.waitstatus_to_exitcode(status)
-        if process.returncode != 0 or err or (self.expected is not None and out != self.expected):
-            sys.exit("%s: exit %d, stdout %r, stderr %r" % (" ".join(self.command),
-                                                           process.returncode, out[:200], err[:500]))
-        to_main = None
-        for line in out.decode(errors="replace").splitlines():
-            if line.startswith("main-entered "):
-                to_main = (int(line.split()[1]) - spawned) / 1e6
-        return elapsed, to_main, (usage.ru_utime + usage.ru_stime) * 1000
+        timed = run_timed(self.command, self.env, self.app["output"], self.app.get("window"))
+        if self.name == "cold":
+            # Its builder finds no recording and ends at once.
+            shutil.rmtree(self.cache, ignore_errors=True)
+        return timed
 
     def archives(self):
-        folder = self.cache and os.path.join(self.cache, os.path.basename(self.command[0]))
-        if not folder or not os.path.isdir(folder):
-            return []
-        return [name for name in os.listdir(folder) if name.endswith(".jsa")]
+        return glob.glob(os.path.join(self.folder, "*.jsa")) if self.cache else []
+
+    def make_archive(self):
+        """One run that records, then the builder's work, waited for."""
+        shutil.rmtree(self.cache, ignore_errors=True)
+        run_timed(self.command, self.env, self.app["output"], self.app.get("window"))
+        deadline = time.monotonic() + 600
+        while time.monotonic() < deadline:
+            if self.archives() and not glob.glob(os.path.join(self.folder, "*.tmp")):
+                return
+            time.sleep(0.2)
+        sys.exit("%s: the builder made no archive" % " ".join(self.command))
+
+    def time_builder(self, jdk, runs):
+        """The builder's work: its child, the launcher whose runtime writes
+        the archive from a recording of the application's classes."""
+        stem = os.path.basename(self.archives()[0])[:-len(".jsa")]
+        recording = os.path.join(self.folder, stem + ".1.classlist.tmp")
+        java = [os.path.join(jdk, "bin", "java"), "-XX:DumpLoadedClassList=" + recording,
+                "-cp", ":".join(self.app["class_path"]), self.app["main"]] + self.app["arguments"]
+        run_timed(java, clean_environment(), None, self.app.get("window"))
+        env = dict(self.env, LAUNCHER_CACHE_BUILD="dump 1 2")
+        times = []
+        for _ in range(runs):
+            start = time.perf_counter()
+            subprocess.run([self.command[0]], env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            times.append((time.perf_counter() - start) * 1000)
+        written = os.path.join(self.folder, stem + ".2.jsa.tmp")
+        size = os.path.getsize(written)
+        os.remove(written)
+        os.remove(recording)
+        return times, size
 
 
 def summary(values):
@@ -166,64 +224,64 @@ def summary(values):
 
 def measure(app_name, app, jdk, launcher, runs, warmup):
     ways = {name: Way(name, app_name, app, jdk, launcher) for name in WAYS}
-    ways["warm"].run()  # makes the archive the warm runs use
-    if not ways["warm"].archives():
-        sys.exit("%s on %s: the cache made no archive" % (app_name, jdk))
-    times = {name: ([], [], []) for name in WAYS}
+    ways["warm"].make_archive()
+    times = {name: ([], []) for name in WAYS}
     for round_number in range(warmup + runs):
         shift = round_number % len(WAYS)
         for name in WAYS[shift:] + WAYS[:shift]:
-            to_exit, to_main, cpu = ways[name].run()
+            to_exit, cpu = ways[name].run()
             if round_number >= warmup:
                 times[name][0].append(to_exit)
-                if to_main is not None:
-                    times[name][1].append(to_main)
-                times[name][2].append(cpu)
-    # A cold run leaves an archive behind: it did write one every time.
-    if not ways["cold"].archives():
-        sys.exit("%s on %s: the cold runs made no archive" % (app_name, jdk))
-    return times
+                times[name][1].append(cpu)
+    return times, ways["warm"].time_builder(jdk, max(3, runs // 4))
 
 
-def compare_mechanisms(app_name, app, jdk, runs, warmup):
-    """The runtime's own java with each of its two caches, warm and cold."""
-    folder = os.path.join(WORK, "%s-%s-mechanisms" % (os.path.basename(jdk), app_name))
+def compare_mechanisms(jdk, runs, warmup):
+    """The runtime's own java, the generated application: recording and
+    using each kind of cache, against a plain run."""
+    release = feature(release_version(jdk))
+    folder = os.path.join(WORK, "%s-mechanisms" % os.path.basename(jdk))
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    java = [os.path.join(jdk, "bin", "java")] + app.get("vm_options", [])
-    tail = ["-cp", ":".join(app["class_path"]), app["main"]] + app["arguments"]
-    dynamic = os.path.join(folder, "app.jsa")
-    aot = os.path.join(folder, "app.aot")
+    java = [os.path.join(jdk, "bin", "java")]
+    tail = ["-cp", MANY_JAR, "gen.Main"]
+    env = clean_environment()
+    path = lambda name: os.path.join(folder, name)
+    made = [java + ["-XX:DumpLoadedClassList=" + path("app.classlist")] + tail,
+            java + ["-Xshare:dump", "-XX:SharedClassListFile=" + path("app.classlist"),
+                    "-XX:SharedArchiveFile=" + path("static.jsa")]
+            + (["-XX:+AOTClassLinking"] if release >= 24 else []) + tail[:2],
+            java + ["-XX:ArchiveClassesAtExit=" + path("dynamic.jsa")] + tail]
     commands = {
-        "dynamic warm": java + ["-XX:SharedArchiveFile=" + dynamic] + tail,
-        "aot warm": java + ["-XX:AOTCache=" + aot] + tail,
-        "dynamic cold": java + ["-XX:ArchiveClassesAtExit=" + os.path.join(folder, "cold.jsa")] + tail,
-        "aot cold": java + ["-XX:AOTCacheOutput=" + os.path.join(folder, "cold.aot")] + tail,
+        "plain": java + tail,
+        "record class list": java + ["-XX:DumpLoadedClassList=" + path("again.classlist")] + tail,
+        "static warm": java + ["-XX:SharedArchiveFile=" + path("static.jsa")] + tail,
+        "dynamic warm": java + ["-XX:SharedArchiveFile=" + path("dynamic.jsa")] + tail,
     }
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS")}
-    for made, command in ((dynamic, java + ["-XX:ArchiveClassesAtExit=" + dynamic] + tail),
-                          (aot, java + ["-XX:AOTCacheOutput=" + aot] + tail)):
-        subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not os.path.isfile(made):
-            sys.exit("%s was not made" % made)
+    if release >= 24:
+        made += [java + ["-XX:AOTMode=record", "-XX:AOTConfiguration=" + path("app.aotconf")] + tail,
+                 java + ["-XX:AOTMode=create", "-XX:AOTConfiguration=" + path("app.aotconf"),
+                         "-XX:AOTCache=" + path("app.aot")] + tail[:2]]
+        commands["record aot"] = (java + ["-XX:AOTMode=record",
+                                          "-XX:AOTConfiguration=" + path("again.aotconf")] + tail)
+        commands["aot warm"] = java + ["-XX:AOTCache=" + path("app.aot")] + tail
+    for command in made:
+        subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True)
     times = {name: [] for name in commands}
     names = list(commands)
     for round_number in range(warmup + runs):
         shift = round_number % len(names)
         for name in names[shift:] + names[:shift]:
-            for leftover in ("cold.jsa", "cold.aot"):
-                if os.path.exists(os.path.join(folder, leftover)):
-                    os.remove(os.path.join(folder, leftover))
-            start = time.perf_counter()
-            subprocess.run(commands[name], env=env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            elapsed, _ = run_timed(commands[name], env)
             if round_number >= warmup:
-                times[name].append((time.perf_counter() - start) * 1000)
-    print("  %s, spawn -> exit, the runtime's own java with each cache" % app_name)
+                times[name].append(elapsed)
+    plain = summary(times["plain"])[0]
+    print("  classes20k, spawn -> exit, the runtime's own java with each kind of cache")
     for name in names:
         median, p25, p75 = summary(times[name])
-        print("    %-13s median %7.1f  p25 %7.1f  p75 %7.1f" % (name, median, p25, p75))
+        print("    %-18s median %7.1f  p25 %7.1f  p75 %7.1f  x plain %5.2f"
+              % (name, median, p25, p75, median / plain))
 
 
 def main():
@@ -231,8 +289,8 @@ def main():
     parser.add_argument("--runs", type=int, default=20, help="counted runs of each (2 or more)")
     parser.add_argument("--warmup", type=int, default=2)
     parser.add_argument("--jdk", action="append", help="a runtime's home; repeat for more")
-    parser.add_argument("--aot", action="store_true",
-                        help="also compare the dynamic archive with the AOT cache (Java 24+)")
+    parser.add_argument("--mechanisms", action="store_true",
+                        help="also compare the kinds of cache through the runtime's own java")
     options = parser.parse_args()
     if options.runs < 2:
         parser.error("--runs must be 2 or more")
@@ -240,38 +298,49 @@ def main():
     launcher = os.path.join(BUILD, "launcher")
     if not os.path.isfile(launcher):
         sys.exit("missing %s: build the linux-release preset first" % launcher)
+    os.makedirs(WORK, exist_ok=True)
+    if not os.path.isfile(MANY_JAR):
+        subprocess.run([sys.executable, os.path.join(ROOT, "benchmarks", "many_classes.py"),
+                        MANY_JAR], check=True)
     runtimes = options.jdk or default_runtimes()
     applications = {}
     for name, app in APPLICATIONS.items():
         missing = [path for path in app["class_path"] if not os.path.isfile(path)]
+        if app.get("window") and (not os.environ.get("DISPLAY") or not shutil.which("xdotool")):
+            missing.append("an X display ($DISPLAY) and xdotool")
         if missing:
             print("left out %s: missing %s" % (name, ", ".join(missing)))
         else:
             applications[name] = app
 
-    print("Launch time, spawn to exit, %d alternating runs of each (%d warm-up rounds dropped), in ms"
-          % (options.runs, options.warmup))
+    print("Launch time, spawn to exit (jEdit: to its first window), %d alternating runs of each "
+          "(%d warm-up rounds dropped), in ms" % (options.runs, options.warmup))
     for jdk in runtimes:
+        release = feature(release_version(jdk))
         print("\nruntime: %s (Java %s)" % (jdk, release_version(jdk)))
         for app_name, app in applications.items():
-            times = measure(app_name, app, jdk, launcher, options.runs, options.warmup)
-            for index, label in ((0, "spawn -> exit"), (1, "spawn -> main"),
-                                 (2, "processor time (user + system)")):
-                if not times["java"][index]:
-                    continue
+            times, (builder, size) = measure(app_name, app, jdk, launcher, options.runs,
+                                             options.warmup)
+            targets = {"warm": app["targets"][min(app["targets"], key=lambda v: abs(v - release))],
+                       "cold": COLD_TARGET}
+            for index, label in ((0, "spawn -> exit"), (1, "processor time (user + system)")):
                 java = summary(times["java"][index])[0]
                 print("  %s, %s" % (app_name, label))
                 for name in WAYS:
                     median, p25, p75 = summary(times[name][index])
                     ratio = median / java
                     target = ""
-                    if index == 0 and name in TARGETS:
+                    if index == 0 and name in targets:
                         target = "  target <= %.2f: %s" % (
-                            TARGETS[name], "met" if ratio <= TARGETS[name] else "missed")
+                            targets[name], "met" if ratio <= targets[name] else "missed")
                     print("    %-8s median %7.1f  p25 %7.1f  p75 %7.1f  x java %5.2f%s"
                           % (name, median, p25, p75, ratio, target))
-            if options.aot and feature(release_version(jdk)) >= 24:
-                compare_mechanisms(app_name, app, jdk, options.runs, options.warmup)
+            median, p25, p75 = summary(builder)
+            print("  %s, the builder's work (its child writing the archive, %.1f MB)" % (
+                app_name, size / 1e6))
+            print("    build    median %7.1f  p25 %7.1f  p75 %7.1f" % (median, p25, p75))
+        if options.mechanisms and "classes20k" in applications:
+            compare_mechanisms(jdk, options.runs, options.warmup)
 
 
 if __name__ == "__main__":

@@ -64,5 +64,12 @@ Bytes BrandLauncher(Bytes executable, const Branding& branding)
         manifest->data.assign(text.begin(), text.end());
     }
 
-    return WithResources(image, std::move(resources));
+    Bytes branded = WithResources(image, std::move(resources));
+    // The headers do not move: the fields lie where they lay in the input.
+    if (!branding.subsystem.empty()) {
+        PutU16(branded, image.SubsystemOffset(),
+               branding.subsystem == "console" ? kSubsystemConsole : kSubsystemWindows);
+        PutU32(branded, image.ChecksumOffset(), PeChecksum(branded, image.ChecksumOffset()));
+    }
+    return branded;
 }

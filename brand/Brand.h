@@ -21,10 +21,12 @@ struct Branding {
     VersionChanges version;
     std::string executionLevel;
     bool utf8 = false;
+    // "console" or "windows"; empty keeps the executable's.
+    std::string subsystem;
 };
 
 // A branded copy of a launcher executable (32- or 64-bit): the icon group,
-// version resource and manifest changed as asked, every other resource and
-// the data after the last section kept. Refuses a signed executable and
+// version resource, manifest and subsystem changed as asked, every other
+// resource and the data after the last section kept. Refuses a signed executable and
 // anything that is not a launcher.
 Bytes BrandLauncher(Bytes executable, const Branding& branding);

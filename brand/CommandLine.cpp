@@ -7,8 +7,8 @@
 const char* const kUsage =
     "Usage: brand [options] INPUT OUTPUT\n"
     "Writes OUTPUT, a copy of the launcher executable INPUT with the application's\n"
-    "icon, version resource and manifest settings. INPUT must not be signed: brand,\n"
-    "then append any archive, then sign.\n"
+    "icon, version resource, manifest settings and subsystem. INPUT must not be\n"
+    "signed: brand, then append any archive, then sign.\n"
     "\n"
     "  --icon FILE.ico           replace the application icon with every image of FILE.ico\n"
     "  --file-version A.B.C.D    the file version (four numbers, 0 to 65535)\n"
@@ -21,6 +21,10 @@ const char* const kUsage =
     "                            FileVersion and ProductVersion default to the numbers given.\n"
     "  --execution-level LEVEL   asInvoker, highestAvailable or requireAdministrator\n"
     "  --utf8                    make UTF-8 the process code page (Windows 10 1903 and later)\n"
+    "  --subsystem console|windows\n"
+    "                            console: a console program, like java.exe (output, messages\n"
+    "                            and the exit code in the console or the caller's pipes);\n"
+    "                            windows: a windowed program, like javaw.exe (the default)\n"
     "  --help                    show this text\n"
     "\n"
     "Exit code 0 on success; otherwise one line on standard error and no OUTPUT.\n";
@@ -123,6 +127,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                               "\" is not asInvoker, highestAvailable or requireAdministrator");
         } else if (argument == "--utf8") {
             commandLine.utf8 = true;
+        } else if (argument == "--subsystem") {
+            commandLine.subsystem = value();
+            if (commandLine.subsystem != "console" && commandLine.subsystem != "windows")
+                throw Refusal("--subsystem: \"" + commandLine.subsystem +
+                              "\" is not console or windows");
         } else {
             throw Refusal("unknown option " + argument);
         }

@@ -14,6 +14,7 @@ struct CommandLine {
     VersionChanges version;
     std::string executionLevel;
     bool utf8 = false;
+    std::string subsystem;
 };
 
 // The arguments after the program's name, as UTF-8. Refuses an unknown

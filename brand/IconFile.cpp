@@ -10,6 +10,10 @@ constexpr size_t kHeaderSize = 6;
 constexpr size_t kFileEntrySize = 16;
 constexpr size_t kGroupEntrySize = 14;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// What the images of one icon may come to in all. A real icon's largest
+// image, 256 x 256 pixels of 32 bits, is 256 KiB; the directory of a small
+// file can name one image thousands of times, each a copy in the output.
+constexpr size_t kImagesLimit = 16 * 1024 * 1024;
 
 bool IsPng(const Bytes& data)
 {
@@ -58,6 +62,7 @@ std::vector<IconImage> ReadIconFile(const Bytes& file)
         throw Refusal("the icon file holds no image");
     view.At(kHeaderSize, kFileEntrySize * count);
     std::vector<IconImage> images;
+    size_t total = 0;
     for (size_t i = 0; i < count; ++i) {
         const size_t at = kHeaderSize + kFileEntrySize * i;
         IconImage image;
@@ -71,6 +76,9 @@ std::vector<IconImage> ReadIconFile(const Bytes& file)
         const uint32_t offset = view.U32(at + 12);
         if (size == 0 || !view.Holds(offset, size))
             throw Refusal("image " + std::to_string(i + 1) + " of the icon file lies past its end");
+        total += size;
+        if (total > kImagesLimit)
+            throw Refusal("the icon file's images come to more than 16 MiB");
         image.data = view.Copy(offset, size);
         CheckImage(image, i + 1);
         images.push_back(std::move(image));

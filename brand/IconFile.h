@@ -18,8 +18,9 @@ struct IconImage {
 };
 
 // Every image of an .ico file. Refuses a file that is truncated, holds no
-// image, or whose directory points past its end or at data that is neither
-// a bitmap nor a PNG image. Planes and bit count, where the directory
+// image, whose directory points past its end or at data that is neither a
+// bitmap nor a PNG image, or whose images come to more than 16 MiB in all
+// (one image named many times counts each time). Planes and bit count, where the directory
 // leaves them zero, are taken from the image itself, as the loader picks
 // an image by them.
 std::vector<IconImage> ReadIconFile(const Bytes& file);

@@ -32,15 +32,28 @@ bool Matches(const XmlElement& element, const Step& step)
     return false;
 }
 
-// The manifest's elements, the root first; refuses one that is not an
-// assembly manifest.
-std::vector<XmlElement> ScanManifest(const std::string& text)
+// The manifest's elements, the root first, and the children of each, in
+// document order: every edit looks at each element a few times at most, so
+// that its cost grows with the manifest's size and not faster.
+struct Document {
+    std::vector<XmlElement> elements;
+    std::vector<std::vector<int>> children;
+};
+
+// Refuses a manifest that is not an assembly manifest.
+Document ScanManifest(const std::string& text)
 {
-    std::vector<XmlElement> elements = ScanXml(text);
-    const XmlElement& root = elements.front();
+    Document document;
+    document.elements = ScanXml(text);
+    const XmlElement& root = document.elements.front();
     if (root.localName != "assembly" || root.namespaceUri != kAsmV1)
         throw Refusal("the executable's manifest is not an assembly manifest");
-    return elements;
+    document.children.resize(document.elements.size());
+    for (size_t i = 0; i < document.elements.size(); ++i) {
+        if (document.elements[i].parent >= 0)
+            document.children[document.elements[i].parent].push_back(static_cast<int>(i));
+    }
+    return document;
 }
 
 std::string NewLine(const std::string& text)
@@ -49,38 +62,28 @@ std::string NewLine(const std::string& text)
 }
 
 // The blanks before the element when it starts its line, else nothing.
+// Only those blanks are looked at, not the rest of a long line.
 std::string IndentOf(const std::string& text, size_t position)
 {
     size_t lineStart = position;
-    while (lineStart > 0 && text[lineStart - 1] != '\n')
+    while (lineStart > 0 && (text[lineStart - 1] == ' ' || text[lineStart - 1] == '\t'))
         --lineStart;
-    for (size_t i = lineStart; i < position; ++i) {
-        if (text[i] != ' ' && text[i] != '\t')
-            return "";
-    }
+    if (lineStart > 0 && text[lineStart - 1] != '\n')
+        return "";
     return text.substr(lineStart, position - lineStart);
-}
-
-std::vector<int> Children(const std::vector<XmlElement>& elements, int parent)
-{
-    std::vector<int> children;
-    for (size_t i = 0; i < elements.size(); ++i) {
-        if (elements[i].parent == parent)
-            children.push_back(static_cast<int>(i));
-    }
-    return children;
 }
 
 // Adds lines (each already indented relative to the new child's level) as
 // the last content of the parent element.
-std::string InsertChild(const std::string& text, const std::vector<XmlElement>& elements,
-                        int parentIndex, const std::vector<std::string>& lines)
+std::string InsertChild(const std::string& text, const Document& document, int parentIndex,
+                        const std::vector<std::string>& lines)
 {
+    const std::vector<XmlElement>& elements = document.elements;
     const XmlElement& parent = elements[parentIndex];
     const std::string nl = NewLine(text);
     const std::string parentIndent = IndentOf(text, parent.start);
     std::string childIndent = parentIndent + "  ";
-    for (int child : Children(elements, parentIndex)) {
+    for (int child : document.children[parentIndex]) {
         const std::string indent = IndentOf(text, elements[child].start);
         if (!indent.empty()) {
             childIndent = indent;
@@ -142,18 +145,19 @@ std::vector<std::string> NewElements(const XmlElement& parent, const std::vector
 
 // Makes the path of steps exist below the root: the elements found are
 // reused, the rest are added below the deepest one found.
-std::string EnsurePath(const std::string& text, const std::vector<XmlElement>& elements,
+std::string EnsurePath(const std::string& text, const Document& document,
                        const std::vector<Step>& steps)
 {
+    const std::vector<XmlElement>& elements = document.elements;
     int current = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         int found = -1;
-        for (int child : Children(elements, current)) {
+        for (int child : document.children[current]) {
             if (!Matches(elements[child], steps[i]))
                 continue;
             // Of several, the one that already holds the next step.
             bool holdsNext = i + 1 == steps.size();
-            for (int grandchild : Children(elements, child))
+            for (int grandchild : document.children[child])
                 holdsNext = holdsNext || Matches(elements[grandchild], steps[i + 1]);
             if (found < 0 || holdsNext)
                 found = child;
@@ -161,31 +165,35 @@ std::string EnsurePath(const std::string& text, const std::vector<XmlElement>& e
                 break;
         }
         if (found < 0)
-            return InsertChild(text, elements, current, NewElements(elements[current], steps, i));
+            return InsertChild(text, document, current, NewElements(elements[current], steps, i));
         current = found;
     }
     return text;
 }
 
-bool HasAncestor(const std::vector<XmlElement>& elements, int index, const Step& step)
+// For each element, whether one of its ancestors matches the step; in one
+// pass, since an element's parent comes before it.
+std::vector<bool> InsideOf(const std::vector<XmlElement>& elements, const Step& step)
 {
-    for (int i = elements[index].parent; i >= 0; i = elements[i].parent) {
-        if (Matches(elements[i], step))
-            return true;
+    std::vector<bool> inside(elements.size(), false);
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const int parent = elements[i].parent;
+        inside[i] = parent >= 0 && (inside[parent] || Matches(elements[parent], step));
     }
-    return false;
+    return inside;
 }
 
 }  // namespace
 
 std::string SetExecutionLevel(const std::string& manifest, const std::string& level)
 {
-    const std::vector<XmlElement> elements = ScanManifest(manifest);
+    const Document document = ScanManifest(manifest);
+    const std::vector<XmlElement>& elements = document.elements;
     const std::vector<std::string> trust = {kAsmV3, kAsmV2};
+    const std::vector<bool> inTrustInfo = InsideOf(elements, {"trustInfo", trust, "", ""});
     for (size_t i = 0; i < elements.size(); ++i) {
         const XmlElement& element = elements[i];
-        if (element.localName != "requestedExecutionLevel" ||
-            !HasAncestor(elements, static_cast<int>(i), {"trustInfo", trust, "", ""}))
+        if (element.localName != "requestedExecutionLevel" || !inTrustInfo[i])
             continue;
         std::string out = manifest;
         if (const XmlAttribute* attribute = element.Attribute("level"))
@@ -194,7 +202,7 @@ std::string SetExecutionLevel(const std::string& manifest, const std::string& le
             out.insert(element.start + 1 + element.qualifiedName.size(), " level=\"" + level + "\"");
         return out;
     }
-    return EnsurePath(manifest, elements, {
+    return EnsurePath(manifest, document, {
         {"trustInfo", trust, "", ""},
         {"security", trust, "", ""},
         {"requestedPrivileges", trust, "", ""},
@@ -204,8 +212,8 @@ std::string SetExecutionLevel(const std::string& manifest, const std::string& le
 
 std::string SetUtf8CodePage(const std::string& manifest)
 {
-    const std::vector<XmlElement> elements = ScanManifest(manifest);
-    for (const XmlElement& element : elements) {
+    const Document document = ScanManifest(manifest);
+    for (const XmlElement& element : document.elements) {
         if (element.localName != "activeCodePage" || element.namespaceUri != kSettings2019)
             continue;
         std::string out = manifest;
@@ -215,7 +223,7 @@ std::string SetUtf8CodePage(const std::string& manifest)
             out.replace(element.startTagEnd, element.endTagStart - element.startTagEnd, "UTF-8");
         return out;
     }
-    return EnsurePath(manifest, elements, {
+    return EnsurePath(manifest, document, {
         {"application", {kAsmV3}, "", ""},
         {"windowsSettings", {kAsmV3}, "", ""},
         {"activeCodePage", {kSettings2019}, "", "UTF-8"},
@@ -224,8 +232,9 @@ std::string SetUtf8CodePage(const std::string& manifest)
 
 std::string AssemblyName(const std::string& manifest)
 {
-    const std::vector<XmlElement> elements = ScanManifest(manifest);
-    for (int child : Children(elements, 0)) {
+    const Document document = ScanManifest(manifest);
+    const std::vector<XmlElement>& elements = document.elements;
+    for (int child : document.children[0]) {
         if (elements[child].localName == "assemblyIdentity" && elements[child].namespaceUri == kAsmV1) {
             if (const XmlAttribute* name = elements[child].Attribute("name"))
                 return name->value;

@@ -29,6 +29,11 @@ enum DataDirectoryIndex : unsigned {
     kBaseRelocations = 5,
 };
 
+// Values of the subsystem field: which kind of program Windows starts,
+// one with windows of its own or a console program.
+constexpr uint16_t kSubsystemWindows = 2;
+constexpr uint16_t kSubsystemConsole = 3;
+
 class PeImage {
 public:
     // Reads the headers and the section table; refuses what is not a
@@ -50,6 +55,7 @@ public:
     size_t FileHeaderOffset() const { return fileHeader_; }
     size_t OptionalHeaderOffset() const { return optionalHeader_; }
     size_t ChecksumOffset() const { return optionalHeader_ + 64; }
+    size_t SubsystemOffset() const { return optionalHeader_ + 68; }
     size_t DirectoryOffset(unsigned index) const { return directoryTable_ + 8 * size_t(index); }
 
     // The first byte after the last section's data: what follows belongs

@@ -1,5 +1,8 @@
 #include "brand/Xml.h"
 
+#include <map>
+#include <set>
+
 #include "brand/Bytes.h"
 
 namespace {
@@ -48,17 +51,44 @@ size_t SkipSpace(const std::string& text, size_t at)
     return at;
 }
 
-// The namespace bound to prefix (empty: the default namespace) for the
-// element at index, looking outwards through its ancestors.
-std::string Resolve(const std::vector<XmlElement>& elements, int index, const std::string& prefix)
-{
-    const std::string attribute = prefix.empty() ? "xmlns" : "xmlns:" + prefix;
-    for (int i = index; i >= 0; i = elements[i].parent) {
-        if (const XmlAttribute* declared = elements[i].Attribute(attribute))
-            return declared->value;
+// The namespaces in scope while the text is read: for each prefix (empty:
+// the default namespace) the values of the declarations of the elements
+// open around the current one, the innermost last. An element's
+// declarations are bound when its start tag is read and dropped when it
+// ends, so that resolving a name costs the same at any depth.
+class NamespaceScopes {
+public:
+    // Binds the xmlns attributes of an element; returns the prefixes bound.
+    std::vector<std::string> Declare(const XmlElement& element)
+    {
+        std::vector<std::string> prefixes;
+        for (const XmlAttribute& attribute : element.attributes) {
+            if (attribute.name == "xmlns")
+                prefixes.push_back("");
+            else if (attribute.name.size() > 6 && attribute.name.compare(0, 6, "xmlns:") == 0)
+                prefixes.push_back(attribute.name.substr(6));
+            else
+                continue;
+            bound_[prefixes.back()].push_back(attribute.value);
+        }
+        return prefixes;
     }
-    return "";
-}
+
+    void Drop(const std::vector<std::string>& prefixes)
+    {
+        for (const std::string& prefix : prefixes)
+            bound_[prefix].pop_back();
+    }
+
+    std::string Resolve(const std::string& prefix) const
+    {
+        const auto found = bound_.find(prefix);
+        return found == bound_.end() || found->second.empty() ? "" : found->second.back();
+    }
+
+private:
+    std::map<std::string, std::vector<std::string>> bound_;
+};
 
 }  // namespace
 
@@ -75,6 +105,9 @@ std::vector<XmlElement> ScanXml(const std::string& text)
 {
     std::vector<XmlElement> elements;
     std::vector<int> open;
+    // What each open element bound, to be dropped at its end tag.
+    std::vector<std::vector<std::string>> declared;
+    NamespaceScopes scopes;
     bool rootSeen = false;
     size_t at = 0;
     while ((at = text.find('<', at)) != std::string::npos) {
@@ -95,6 +128,8 @@ std::vector<XmlElement> ScanXml(const std::string& text)
             XmlElement& element = elements[open.back()];
             element.endTagStart = at;
             open.pop_back();
+            scopes.Drop(declared.back());
+            declared.pop_back();
             at = p + 1;
         } else {
             if (open.empty() && rootSeen)
@@ -103,6 +138,7 @@ std::vector<XmlElement> ScanXml(const std::string& text)
             element.start = at;
             element.parent = open.empty() ? -1 : open.back();
             size_t p = ReadName(text, at + 1, element.qualifiedName);
+            std::set<std::string> names;
             for (;;) {
                 p = SkipSpace(text, p);
                 if (p >= text.size())
@@ -122,7 +158,7 @@ std::vector<XmlElement> ScanXml(const std::string& text)
                 attribute.valueStart = p + 1;
                 attribute.valueEnd = close;
                 attribute.value = text.substr(p + 1, close - p - 1);
-                if (element.Attribute(attribute.name))
+                if (!names.insert(attribute.name).second)
                     Fail();
                 element.attributes.push_back(std::move(attribute));
                 p = close + 1;
@@ -138,11 +174,16 @@ std::vector<XmlElement> ScanXml(const std::string& text)
             }
             if (element.selfClosing)
                 element.endTagStart = element.startTagEnd;
+            std::vector<std::string> prefixes = scopes.Declare(element);
+            element.namespaceUri = scopes.Resolve(element.prefix);
             elements.push_back(std::move(element));
             const int index = static_cast<int>(elements.size()) - 1;
-            elements[index].namespaceUri = Resolve(elements, index, elements[index].prefix);
-            if (!elements[index].selfClosing)
+            if (elements[index].selfClosing) {
+                scopes.Drop(prefixes);
+            } else {
                 open.push_back(index);
+                declared.push_back(std::move(prefixes));
+            }
             rootSeen = true;
             at = elements[index].startTagEnd;
         }

@@ -1,5 +1,5 @@
 // brand: writes a copy of a launcher executable with the application's
-// icon, version resource and manifest settings (see kUsage).
+// icon, version resource, manifest settings and subsystem (see kUsage).
 #include <cstdio>
 #include <new>
 #include <string>
@@ -56,6 +56,7 @@ int main(int argc, char** argv)
         branding.version = commandLine.version;
         branding.executionLevel = commandLine.executionLevel;
         branding.utf8 = commandLine.utf8;
+        branding.subsystem = commandLine.subsystem;
 
         Bytes input = ReadWholeFile(commandLine.input);
         Bytes output;

@@ -1,5 +1,7 @@
 #include "jre/InstalledRuntimes.h"
 
+#include <map>
+
 #include "jre/ReleaseFile.h"
 #include "jre/RuntimeVersion.h"
 #include "launcher/Chars.h"
@@ -26,26 +28,81 @@ bool JavaHomeRegistration(Platform& platform, InstalledRuntime& runtime)
     return true;
 }
 
-// The version of a registration: its name where that is a version, else the
-// release file in its home, else the number in its name.
+// The home without its trailing separators split into the folder above it
+// (with its separator; empty when there is none) and its own folder name.
+void SplitHome(const std::string& home, char separator, std::string& parent, std::string& name)
+{
+    std::string folder = home;
+    while (!folder.empty() && EndsWithSeparator(folder, separator))
+        folder.pop_back();
+    const std::string::size_type last = FindLastChar(folder, separator);
+    parent = last == std::string::npos ? std::string() : folder.substr(0, last + 1);
+    name = last == std::string::npos ? folder : folder.substr(last + 1);
+}
+
+bool IsJreFolderName(const std::string& name)
+{
+    if (name.size() != 3)
+        return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const char c = name[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != "jre"[i])
+            return false;
+    }
+    return true;
+}
+
+bool ReleaseVersion(Platform& platform, const std::string& home, JavaVersion& version)
+{
+    std::string release;
+    return ReadReleaseVersion(platform, home, release) && RuntimeVersionFromText(release, version);
+}
+
+// The version of a registration: its name where that is a version; else the
+// release file in its home, or in the JDK 8 whose jre folder the home is;
+// else the number in its name, or in the folder names of its home and of the
+// folder above it. A classic key's name without digits is version 0.0.0.0;
+// any other registration that none of these tells stays of unknown version.
 void ReadVersion(Platform& platform, const InstalledRuntime& runtime, RuntimeVerdict& verdict)
 {
-    if (runtime.nameIsVersion) {
-        RuntimeVersionFromText(runtime.name, verdict.version);
+    if (runtime.nameIsVersion &&
+        (RuntimeVersionFromText(runtime.name, verdict.version) || runtime.classicKey)) {
         verdict.versionOrigin = "name";
         return;
     }
-    std::string release;
-    if (ReadReleaseVersion(platform, verdict.home, release) &&
-        RuntimeVersionFromText(release, verdict.version)) {
+    std::string parent, folder;
+    SplitHome(verdict.home, platform.PathSeparator(), parent, folder);
+    if (ReleaseVersion(platform, verdict.home, verdict.version)) {
         verdict.versionOrigin = "release file";
         return;
     }
-    verdict.versionOrigin = RuntimeVersionFromName(runtime.name, verdict.version) ? "name" : "none";
+    if (!parent.empty() && IsJreFolderName(folder) &&
+        ReleaseVersion(platform, parent, verdict.version)) {
+        verdict.versionOrigin = "release file of its JDK";
+        return;
+    }
+    if (RuntimeVersionFromName(runtime.name, verdict.version)) {
+        verdict.versionOrigin = "name";
+        return;
+    }
+    std::string above, parentName;
+    SplitHome(parent, platform.PathSeparator(), above, parentName);
+    if (RuntimeVersionFromName(folder, verdict.version) ||
+        RuntimeVersionFromName(parentName, verdict.version)) {
+        verdict.versionOrigin = "folder name";
+        return;
+    }
+    verdict.version = JavaVersion();
+    verdict.versionOrigin = "none";
+    verdict.versionKnown = false;
 }
 
-bool InRange(const Launcher& launcher, const JavaVersion& version)
+bool InRange(const Launcher& launcher, const JavaVersion& version, bool known)
 {
+    // Nothing can be said of a runtime whose version nothing tells: it fits
+    // only where no bound is set.
+    if (!known)
+        return IsUnbounded(launcher.minVersion) && IsUnbounded(launcher.maxVersion);
     // A cleared maximum (no digits) is no bound, as in the requirement text.
     if (Compare(version, launcher.maxVersion) > 0 && !IsUnbounded(launcher.maxVersion))
         return false;
@@ -58,12 +115,10 @@ std::string ForeignVerdict(Platform& platform, const JvmLibraryProbe& probe)
     return "other architecture: " + first.path + " is " + ForeignMachineText(platform, first);
 }
 
-// The verdict of one registration; appends it to the candidates when it is
-// one, or merges it into the candidate of the same home.
-RuntimeVerdict Judge(Launcher& launcher, const InstalledRuntime& runtime,
-                     CandidateList& candidates)
+// A registration's home and version, or the verdict of one that names no
+// folder to search.
+RuntimeVerdict ReadRegistration(Platform& platform, const InstalledRuntime& runtime)
 {
-    Platform& platform = launcher.platform;
     RuntimeVerdict verdict;
     verdict.source = runtime.source;
     verdict.home = runtime.home;
@@ -86,28 +141,44 @@ RuntimeVerdict Judge(Launcher& launcher, const InstalledRuntime& runtime,
     const char separator = platform.PathSeparator();
     if (!EndsWithSeparator(verdict.home, separator))
         verdict.home += separator;
-
     ReadVersion(platform, runtime, verdict);
-    if (!InRange(launcher, verdict.version)) {
-        verdict.verdict = "out of range";
-        return verdict;
-    }
-    for (JreCandidate& candidate : candidates) {
-        if (platform.SameFolder(candidate.home, verdict.home)) {
-            if (verdict.version.count > candidate.version.count)
-                candidate.version = verdict.version;
-            verdict.verdict = "duplicate of " + candidate.source;
-            return verdict;
-        }
-    }
-    const JvmLibraryProbe probe = ProbeJvmLibrary(platform, verdict.home);
-    if (probe.path.empty()) {
-        verdict.verdict = probe.foreign.empty() ? "no VM library" : ForeignVerdict(platform, probe);
-        return verdict;
-    }
-    candidates.push_back({verdict.version, verdict.home, runtime.source});
-    verdict.verdict = kCandidate;
     return verdict;
+}
+
+// Which of two registrations of one home tells its version better.
+bool MoreSpecific(const RuntimeVerdict& a, const RuntimeVerdict& b)
+{
+    if (a.versionKnown != b.versionKnown)
+        return a.versionKnown;
+    return a.version.count > b.version.count;
+}
+
+// The verdict of a home, given at its first registration: out of range by
+// the version its most specific registration tells, without a VM library,
+// or a candidate.
+void JudgeHome(Launcher& launcher, RuntimeVerdict& first, const RuntimeVerdict& settled,
+               CandidateList& candidates)
+{
+    Platform& platform = launcher.platform;
+    if (!InRange(launcher, settled.version, settled.versionKnown)) {
+        first.verdict = "out of range";
+        if (&settled != &first)
+            first.verdict += " (version " + VersionText(settled.version, settled.versionKnown) +
+                             " of " + settled.source + ")";
+        return;
+    }
+    const JvmLibraryProbe probe = ProbeJvmLibrary(platform, first.home);
+    if (probe.path.empty()) {
+        first.verdict = probe.foreign.empty() ? "no VM library" : ForeignVerdict(platform, probe);
+        return;
+    }
+    JreCandidate candidate;
+    candidate.version = settled.version;
+    candidate.versionKnown = settled.versionKnown;
+    candidate.home = first.home;
+    candidate.source = first.source;
+    candidates.push_back(candidate);
+    first.verdict = kCandidate;
 }
 
 }  // namespace
@@ -120,9 +191,33 @@ CandidateList GatherCandidates(Launcher& launcher, std::vector<RuntimeVerdict>& 
     if (JavaHomeRegistration(platform, javaHome))
         runtimes.push_back(javaHome);
 
-    CandidateList candidates;
+    // Each registration's home and version first, and which registrations
+    // share a home: the range is tested once per home, with the version
+    // its most specific registration tells.
     verdicts.clear();
-    for (const InstalledRuntime& runtime : runtimes)
-        verdicts.push_back(Judge(launcher, runtime, candidates));
+    verdicts.reserve(runtimes.size());
+    std::map<std::string, std::size_t> firstOfHome;  // folder identity -> registration
+    std::vector<std::size_t> homes;                  // first registrations, in order
+    std::vector<std::size_t> settledBy(runtimes.size());
+    for (std::size_t i = 0; i < runtimes.size(); ++i) {
+        RuntimeVerdict verdict = ReadRegistration(platform, runtimes[i]);
+        if (verdict.verdict.empty()) {
+            const auto found = firstOfHome.emplace(platform.FolderIdentity(verdict.home), i);
+            if (found.second) {
+                homes.push_back(i);
+                settledBy[i] = i;
+            } else {
+                const std::size_t first = found.first->second;
+                if (MoreSpecific(verdict, verdicts[settledBy[first]]))
+                    settledBy[first] = i;
+                verdict.verdict = "duplicate of " + verdicts[first].source;
+            }
+        }
+        verdicts.push_back(verdict);
+    }
+
+    CandidateList candidates;
+    for (const std::size_t i : homes)
+        JudgeHome(launcher, verdicts[i], verdicts[settledBy[i]], candidates);
     return candidates;
 }

@@ -74,8 +74,15 @@ void SortCandidates(CandidateList& candidates)
 {
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const JreCandidate& a, const JreCandidate& b) {
+                         if (a.versionKnown != b.versionKnown)
+                             return a.versionKnown;
                          return Compare(a.version, b.version) > 0;
                      });
+}
+
+std::string VersionText(const JavaVersion& version, bool known)
+{
+    return known ? Format(version) : "unknown";
 }
 
 namespace {
@@ -100,8 +107,9 @@ void TraceVerdicts(Launcher& launcher, const std::vector<RuntimeVerdict>& verdic
     for (const RuntimeVerdict& v : verdicts) {
         std::string line = "runtime: " + v.source + ": ";
         if (!v.versionOrigin.empty())
-            line += "home " + v.home + ", version " + Format(v.version) + " (" + v.versionOrigin +
-                    "): ";
+            line += "home " + v.home + ", version " +
+                    (v.versionKnown ? Format(v.version) + " (" + v.versionOrigin + ")" : "unknown") +
+                    ": ";
         else if (!v.home.empty())
             line += "home " + v.home + ": ";
         if (v.verdict == kCandidate)
@@ -111,8 +119,8 @@ void TraceVerdicts(Launcher& launcher, const std::vector<RuntimeVerdict>& verdic
         trace.Line(line);
     }
     if (chosen)
-        trace.Line("source: installed runtimes: chose version " + Format(chosen->version) +
-                   " of " + chosen->source);
+        trace.Line("source: installed runtimes: chose version " +
+                   VersionText(chosen->version, chosen->versionKnown) + " of " + chosen->source);
     else
         trace.Line("source: installed runtimes: none");
 }
@@ -127,8 +135,10 @@ const JreCandidate* ChooseJre(const Launcher& launcher, CandidateList& candidate
     for (const std::string& preferred : launcher.preferredVersions) {
         JavaVersion pattern;
         pattern.Parse(preferred, 0);
+        // A runtime of unknown version is none of the preferred ones, not
+        // even for an empty or digitless entry.
         for (const JreCandidate& candidate : candidates) {
-            if (Matches(candidate.version, pattern))
+            if (candidate.versionKnown && Matches(candidate.version, pattern))
                 return &candidate;
         }
     }

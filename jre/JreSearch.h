@@ -15,6 +15,9 @@ struct JreCandidate {
     std::string home;  // ends with a separator
     // Where it was registered first (for the trace).
     std::string source;
+    // False when nothing told the version: it is then 0.0.0.0, sorts after
+    // every known one and matches no preferred version.
+    bool versionKnown = true;
 };
 
 using CandidateList = std::vector<JreCandidate>;
@@ -52,8 +55,12 @@ bool HasJavaDll(Platform& platform, const std::string& folder);
 // launcher's own path cannot be had.
 bool FindLocalJre(Launcher& launcher, std::string& home);
 
-// Newest first; equal versions keep their order.
+// Newest first, those of unknown version last; equal versions keep their
+// order.
 void SortCandidates(CandidateList& candidates);
+
+// A version as the trace shows it: dotted, or "unknown".
+std::string VersionText(const JavaVersion& version, bool known);
 
 // Sorts the candidates and chooses one: the first preferred version that
 // matches a candidate decides; without a match the newest candidate wins.

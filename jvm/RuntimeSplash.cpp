@@ -61,8 +61,8 @@ SplashImage ChooseRuntimeSplash(Launcher& launcher)
     const char* passedOver = nullptr;
     if (program.bitmapSplash)
         passedOver = "the launcher's own \"Splash Screen\" is configured";
-    else if (program.noSplashSwitch)
-        passedOver = "-nosplash is on the command line";
+    else if (program.noSplash)
+        passedOver = "this run shows none (-nosplash, the console flavour, the cache's builder)";
     else if (IsHeadless(launcher.vmOptions))
         passedOver = "the VM is headless";
     if (passedOver) {

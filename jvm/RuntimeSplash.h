@@ -20,10 +20,11 @@ struct SplashImage {
 };
 
 // The one place that decides whether the runtime's splash is shown. Not
-// with the launcher's own bitmap configured (it wins), not with -nosplash
-// on the command line, not in a headless VM (-Djava.awt.headless=true, as
-// java has it); otherwise -splash:FILE, else the Main Jar's
-// SplashScreen-Image, else none.
+// with the launcher's own bitmap configured (it wins), not in a run that
+// shows no splash (-nosplash on the command line, the console flavour on
+// Windows, the cache's builder), not in a headless VM (-Djava.awt.headless=true, as java
+// has it); otherwise -splash:FILE, else the Main Jar's SplashScreen-Image,
+// else none.
 SplashImage ChooseRuntimeSplash(Launcher& launcher);
 
 // Loads the splash library of the runtime the VM library belongs to and

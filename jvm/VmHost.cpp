@@ -101,7 +101,11 @@ bool CreateVm(Launcher& launcher)
 
 jstring NewPlatformString(Launcher& launcher, const std::string& text)
 {
-    JNIEnv* env = launcher.jniEnv;
+    return NewPlatformString(launcher.jniEnv, text);
+}
+
+jstring NewPlatformString(JNIEnv* env, const std::string& text)
+{
     jclass stringClass = env->FindClass("java/lang/String");
     if (!stringClass)
         return nullptr;
@@ -122,7 +126,11 @@ jstring NewPlatformString(Launcher& launcher, const std::string& text)
 
 jobjectArray NewArgumentArray(Launcher& launcher, const StringList& items)
 {
-    JNIEnv* env = launcher.jniEnv;
+    return NewArgumentArray(launcher.jniEnv, items);
+}
+
+jobjectArray NewArgumentArray(JNIEnv* env, const StringList& items)
+{
     jclass stringClass = env->FindClass("java/lang/String");
     if (!stringClass)
         return nullptr;
@@ -131,7 +139,7 @@ jobjectArray NewArgumentArray(Launcher& launcher, const StringList& items)
     if (!array)
         return nullptr;
     for (StringList::size_type i = 0; i < items.size(); ++i) {
-        jstring item = NewPlatformString(launcher, items[i]);
+        jstring item = NewPlatformString(env, items[i]);
         if (!item)
             return nullptr;
         env->SetObjectArrayElement(array, static_cast<jsize>(i), item);
@@ -202,9 +210,11 @@ bool CallMain(Launcher& launcher, jclass mainClass, MainForm form, jmethodID met
     else
         env->CallVoidMethod(instance, method);
     // The one place where an exception out of main, whatever its form, is
-    // seen: it does not change the result.
-    if (env->ExceptionOccurred())
+    // seen: described, and the run's exit code decided from it.
+    if (env->ExceptionOccurred()) {
         env->ExceptionDescribe();
+        launcher.mainThrew = true;
+    }
 
     return launcher.javaVm->DetachCurrentThread() == JNI_OK;
 }

@@ -23,6 +23,8 @@ bool CreateVm(Launcher& launcher);
 // A java.lang.String made from the bytes of text by the VM's default
 // character set; null with the VM's exception pending on failure.
 jstring NewPlatformString(Launcher& launcher, const std::string& text);
+// The same on the calling thread's own JNI environment.
+jstring NewPlatformString(JNIEnv* env, const std::string& text);
 
 // A String of text for the runtime's helper: in the encoding the runtime
 // takes file names in, where the helper can make one, else as
@@ -31,6 +33,7 @@ jstring RuntimeString(Launcher& launcher, LauncherHelper& helper, const std::str
 
 // A String[] with one element per item; null on failure.
 jobjectArray NewArgumentArray(Launcher& launcher, const StringList& items);
+jobjectArray NewArgumentArray(JNIEnv* env, const StringList& items);
 
 // Calls the main class's static main(String[]) and detaches the thread. A
 // class without one runs the main the runtime chooses, where the runtime

@@ -163,6 +163,39 @@ bool ReadConfiguration(Launcher& launcher)
         launcher, ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kJrePath));
     launcher.startupCacheWanted =
         ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kStartupCache) == "true";
+    launcher.outputFile = ExpandConfigured(
+        launcher, ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kOutputFile));
+
+    const std::string downloadPage =
+        ReadConfigurationValue(launcher, iniPath, Ini::kJre, Ini::kDownloadPage);
+    if (downloadPage.empty()) {
+        launcher.downloadPage = Messages::kJreDownloadAddress;
+    } else if (IsWebAddress(downloadPage)) {
+        launcher.downloadPage = downloadPage;
+    } else {
+        ReportErrorText(platform, launcher.messageOwner, Messages::kBadDownloadPage, downloadPage);
+        return false;
+    }
+    return true;
+}
+
+bool IsWebAddress(const std::string& address)
+{
+    const std::string::size_type schemeEnd = address.find("://");
+    if (schemeEnd == std::string::npos || schemeEnd + 3 == address.size())
+        return false;
+    std::string scheme = address.substr(0, schemeEnd);
+    for (char& c : scheme) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (scheme != "http" && scheme != "https")
+        return false;
+    for (const char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F)
+            return false;
+    }
     return true;
 }
 

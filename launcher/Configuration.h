@@ -21,6 +21,11 @@ constexpr const char* kMaximumVersion = "Maximum Version";
 constexpr const char* kPreferredVersions = "Preferred versions";
 constexpr const char* kJrePath = "JRE Path";
 constexpr const char* kStartupCache = "Startup Cache";
+constexpr const char* kOutputFile = "Output File";
+constexpr const char* kSingleInstance = "Single Instance";
+constexpr const char* kInstanceName = "Name";
+constexpr const char* kForwardTo = "Forward To";
+constexpr const char* kDownloadPage = "Download Page";
 constexpr const char* kMainJar = "Main Jar";
 constexpr const char* kMainModule = "Main Module";
 constexpr const char* kModulePath = "Module Path";
@@ -56,9 +61,15 @@ std::string ReadIniString(Platform& platform, const std::string& iniPath,
 bool OpenSplashScreen(Launcher& launcher);
 
 // Fills the VM options, main class, the kind of program, version range,
-// preferred versions, the configured JRE folder and the startup cache
-// switch. False after showing a message.
+// preferred versions, the configured JRE folder, the startup cache switch,
+// the output file and the download page.
+// False after showing a message.
 bool ReadConfiguration(Launcher& launcher);
+
+// True for an address the shell may be given to open as a web page: one of
+// the schemes http and https (in any case) and something after it, without
+// blanks or control characters. The shell runs whatever else it is handed.
+bool IsWebAddress(const std::string& address);
 
 // Replaces the list's contents with the pieces of text between separators.
 void SplitAtSeparator(StringList& list, const std::string& text, const std::string& separator);

@@ -1,5 +1,7 @@
 #include "launcher/ErrorReport.h"
 
+#include "launcher/Messages.h"
+
 std::string FormatMessageText(const char* format, std::initializer_list<std::string> values)
 {
     std::string result;
@@ -21,7 +23,27 @@ std::string FormatMessageText(const char* format, std::initializer_list<std::str
 
 int ShowMessage(Platform& platform, WindowHandle owner, const std::string& text, unsigned style)
 {
+    if (platform.silent)
+        return 0;
+    // A console program may run where nobody could press OK: a script, a
+    // build server.
+    if (platform.Streams().IsConsoleProgram()) {
+        platform.WriteStandardError(MessageLine(text));
+        return 1;
+    }
     return platform.ShowMessage(owner, text, style);
+}
+
+std::string MessageLine(const std::string& text)
+{
+    if (!text.empty() && text.back() == '\n')
+        return text;
+    return text + '\n';
+}
+
+std::string JreNotFoundLines(const std::string& message, const std::string& downloadPage)
+{
+    return MessageLine(message) + downloadPage + '\n';
 }
 
 void ReportError(Platform& platform, const char* text, WindowHandle owner)

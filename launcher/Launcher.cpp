@@ -2,6 +2,7 @@
 
 #include "jre/JreSearch.h"
 #include "jre/ReleaseFile.h"
+#include "jvm/CacheBuilder.h"
 #include "jvm/RuntimeRefusal.h"
 #include "jvm/RuntimeSplash.h"
 #include "jvm/VmHost.h"
@@ -10,8 +11,16 @@
 #include "launcher/Configuration.h"
 #include "launcher/ErrorReport.h"
 #include "launcher/Messages.h"
+#include "launcher/OutputFile.h"
+#include "launcher/SingleInstance.h"
 
-Launcher::Launcher(Platform& platform) : platform(platform), trace(platform) {}
+Launcher::Launcher(Platform& platform, InstanceChannel* channel)
+    : platform(platform),
+      consoleProgram(platform.Streams().IsConsoleProgram()),
+      trace(platform),
+      instanceChannel(channel)
+{
+}
 
 Launcher::~Launcher()
 {
@@ -19,6 +28,12 @@ Launcher::~Launcher()
     DestroyVm(*this);
     // The runtime has written whatever it was to write by now.
     startupCache.Commit();
+    // Nothing can be delivered once the VM has ended: a later start is the
+    // next first instance. A delivering thread that the ended VM holds is
+    // left to end with the process, and what it uses with it.
+    if (firstInstance && !firstInstance->Stop())
+        (void)firstInstance.release();
+    firstInstance.reset();
 }
 
 void CloseSplash(Launcher& launcher)
@@ -31,18 +46,47 @@ bool Launcher::Prepare()
     arguments = platform.ProgramArguments();
     SetExecutableVariables(*this);
 
-    const bool noSplash = FindInList(arguments, "-nosplash") >= 0 ||
-                          FindInList(arguments, "/nosplash") >= 0;
-    program.noSplashSwitch = noSplash;
-    if (!noSplash && !OpenSplashScreen(*this))
+    // Before the splash: a start that is handed over shows nothing. The
+    // cache's builder takes no part in single instance.
+    switch (background ? SingleInstanceStep::kGoOn : StartSingleInstance(*this)) {
+    case SingleInstanceStep::kFailed:
+        return false;
+    case SingleInstanceStep::kHandedOver:
+        handedOver = true;
+        return false;
+    case SingleInstanceStep::kGoOn:
+        break;
+    }
+
+    // Neither the launcher's splash nor the runtime's (which a console
+    // program on Linux shows, as java does there).
+    program.noSplash = background || NoSplashSwitch() || platform.Streams().IsConsoleFlavour();
+    if (!background && ShowsSplash() && !OpenSplashScreen(*this))
         return false;
 
     if (!ReadConfiguration(*this))
         return false;
+    // As early as the file is known: everything written to standard output
+    // and error from here on goes there, from the VM's start on. Not what
+    // the cache's builder prints: that goes nowhere.
+    if (!background)
+        UseOutputFile(*this);
 
     if (LookUpJre())
         return true;
-    return AskForJre();
+    return !background && AskForJre();
+}
+
+bool Launcher::ShowsSplash() const
+{
+    if (consoleProgram)
+        return false;
+    return !NoSplashSwitch();
+}
+
+bool Launcher::NoSplashSwitch() const
+{
+    return FindInList(arguments, "-nosplash") >= 0 || FindInList(arguments, "/nosplash") >= 0;
 }
 
 // Tries the configured folder, the JRE beside the launcher and the installed
@@ -101,7 +145,14 @@ bool Launcher::AskForJre()
 {
     const std::string message = FormatMessageText(
         Messages::kJreNotFound, {VersionRequirementText(minVersion, maxVersion)});
-    const JreDialogResult result = platform.ShowJreNotFound(message);
+    if (consoleProgram) {
+        // Nobody may be there to choose a folder: the message and where to
+        // download a runtime, and the run ends as if cancelled.
+        platform.WriteStandardError(JreNotFoundLines(message, downloadPage));
+        trace.Line("source: dialog: none in a console program");
+        return false;
+    }
+    const JreDialogResult result = platform.ShowJreNotFound(message, downloadPage);
     if (result.endCode != 1) {
         trace.Line("source: dialog: ended with " + std::to_string(result.endCode));
         return false;
@@ -137,9 +188,15 @@ int Launcher::Run()
         return -1;
     }
     trace.Line("run: VM created");
-    const bool called = InvokeMainClass(*this);
-    trace.Line(called ? "run: main returned" : "run: main not run");
-    return called ? 0 : -1;
+    if (firstInstance)
+        firstInstance->MainStarting(javaVm);
+    if (!InvokeMainClass(*this)) {
+        trace.Line("run: main not run");
+        return -1;
+    }
+    trace.Line(mainThrew ? "run: main ended with an uncaught exception" : "run: main returned");
+    // As java does; a windowed program has nobody to read the code and keeps 0.
+    return mainThrew && consoleProgram ? 1 : 0;
 }
 
 // A jar or a module always has its main chosen by the runtime's launcher
@@ -154,13 +211,19 @@ bool Launcher::RuntimeMayChooseMain()
            JavaFeatureVersion(javaVersion) >= kFirstReleaseWithOtherMains;
 }
 
-int RunLauncher(Platform& platform)
+int RunLauncher(Platform& platform, InstanceChannel* channel, Processes* processes)
 {
+    std::string role;
+    if (processes && platform.EnvironmentValue(kCacheBuildVariable, role))
+        return RunCacheBuilder(platform, *processes, role);
     int exitCode = -1;
     {
-        Launcher launcher(platform);
+        Launcher launcher(platform, channel);
+        launcher.processes = processes;
         if (platform.InitializeModule() && launcher.Prepare())
             exitCode = launcher.Run();
+        else if (launcher.handedOver)
+            exitCode = 0;
     }
     platform.TerminateModule();
     // After the teardown, which waits for the Java program's last threads.

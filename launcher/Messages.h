@@ -13,6 +13,8 @@ constexpr const char* kNoCreateJavaVm = "cannot find CreateJavaVM JNI";
 
 constexpr const char* kNoClassPath = "Java Class Path was not specified in INI file.";
 constexpr const char* kNoMainClass = "Main class was not specified in INI file.";
+constexpr const char* kBadDownloadPage =
+    "The Download Page in the INI file is not an http:// or https:// address: %s";
 
 constexpr const char* kVmLibraryLoad = "Failed to load Java VM library: %s (errno = %d).\n";
 constexpr const char* kJniException = "JNI exception: %s.\n";
@@ -36,7 +38,16 @@ constexpr const char* kMainClassNotStarted = "Could not start the main class %s.
 constexpr const char* kJreNotFound =
     "The Java Runtime Environment (JRE) was not found. "
     "Please download and install a JRE (%s) from:";
-// Where the JRE-not-found message sends the user.
-constexpr const char* kJreDownloadAddress = "https://www.java.com/en/download/manual.jsp";
+// [Single Instance] values that cannot be used.
+constexpr const char* kBadInstanceName =
+    "Invalid single instance name: %s (1 to 64 letters, digits, '.', '_' or '-').\n";
+constexpr const char* kBadForwardTo =
+    "Invalid Forward To method: %s (a class and its static method, such as "
+    "com.example.Main.open).\n";
+
+// Where the JRE-not-found message sends the user unless the configuration
+// names another page: the download of a current runtime for the visitor's
+// system. Short enough to show whole in the dialog's link at 96 DPI.
+constexpr const char* kJreDownloadAddress = "https://adoptium.net";
 
 }  // namespace Messages

@@ -14,10 +14,14 @@ bool Platform::ConfigurationPath(const std::string& modulePath, std::string& ini
     return true;
 }
 
+std::string Platform::FolderIdentity(const std::string& path)
+{
+    return WithoutTrailingSeparator(path, PathSeparator());
+}
+
 bool Platform::SameFolder(const std::string& a, const std::string& b)
 {
-    const char separator = PathSeparator();
-    return WithoutTrailingSeparator(a, separator) == WithoutTrailingSeparator(b, separator);
+    return FolderIdentity(a) == FolderIdentity(b);
 }
 
 bool Platform::IsAbsolutePath(const std::string& path) const

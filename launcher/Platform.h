@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jre/ExecutableHeader.h"
+#include "launcher/StandardStreams.h"
 #include "launcher/StringList.h"
 
 // An opaque window handle: an HWND on Windows; always null elsewhere.
@@ -39,6 +40,10 @@ struct InstalledRuntime {
     // keys); otherwise the version comes from the home's release file, else
     // from the number in the name.
     bool nameIsVersion = false;
+    // Registered under the classic "Java Runtime Environment" key, whose
+    // names without a digit stand for version 0.0.0.0 (such a runtime counts
+    // only with an open minimum, and an empty preferred version matches it).
+    bool classicKey = false;
     // False when no home could be read (no such value, or not a string
     // where the layout stores one).
     bool hasHome = false;
@@ -61,6 +66,10 @@ public:
 class Platform {
 public:
     virtual ~Platform() = default;
+
+    // Set in a process that must show nothing (the startup cache's
+    // builder): every message is dropped.
+    bool silent = false;
 
     // Module set-up for the run: thread locale, COM, common controls, the
     // window framework. Shows its own message (no owner) on failure.
@@ -102,6 +111,8 @@ public:
     virtual bool AppendToFile(const std::string& path, const std::string& text) = 0;
     // Writes text to the process's standard error, if it has one.
     virtual void WriteStandardError(const std::string& text) = 0;
+    // The process's standard streams.
+    virtual StandardStreams& Streams() = 0;
 
     // A variable of the process environment; false when it is not set.
     virtual bool EnvironmentValue(const std::string& name, std::string& value) = 0;
@@ -120,9 +131,12 @@ public:
     // The machine of the libraries this process can load; kUnknown makes
     // every library count as loadable.
     virtual ExecutableMachine LibraryMachine() const = 0;
-    // True when two homes name the same folder: by default the same text,
-    // one trailing separator ignored.
-    virtual bool SameFolder(const std::string& a, const std::string& b);
+    // A text that is the same for two paths exactly when they name the same
+    // folder: by default the path without one trailing separator. Worked
+    // out once per path, so that many paths can be grouped by folder.
+    virtual std::string FolderIdentity(const std::string& path);
+    // True when two homes name the same folder.
+    bool SameFolder(const std::string& a, const std::string& b);
     // True for a path that means the same folder whatever the current
     // directory and drive: by default "X:\..." or "\\server\...", with '/'
     // as well as '\'.
@@ -145,8 +159,10 @@ public:
     // Makes and shows the splash window for a bitmap file.
     virtual std::unique_ptr<Splash> OpenSplash(const std::string& imagePath, bool shadow) = 0;
 
-    // The JRE-not-found dialog with its message, owned by the active window.
-    virtual JreDialogResult ShowJreNotFound(const std::string& message) = 0;
+    // The JRE-not-found dialog with its message and a link to the download
+    // page, owned by the active window.
+    virtual JreDialogResult ShowJreNotFound(const std::string& message,
+                                            const std::string& downloadPage) = 0;
 
     // --- The file system as the startup cache keeps its files there ---
 
@@ -167,9 +183,16 @@ public:
     // Creates a folder and any of its parents that are missing; true when
     // it is a folder afterwards.
     virtual bool CreateFolder(const std::string& path) = 0;
-    // Creates an empty file; false when one of that name exists already or
-    // none can be made there.
-    virtual bool CreateNewFile(const std::string& path) = 0;
+    // Creates a file with text as its contents; false when anything of that
+    // name exists already (a link too, which is never followed) or none can
+    // be made there.
+    virtual bool CreateNewFile(const std::string& path, const std::string& text) = 0;
+    // True when only this user (and the system's administrator) can change
+    // the folder or file at path: not a link, owned by the user (on Windows
+    // the user's account, or the Administrators group when the process runs
+    // elevated), not writable by others. False with what is wrong, for the
+    // trace.
+    virtual bool IsPrivate(const std::string& path, std::string& doubt) = 0;
     // Reads a file in pieces, handing each to pieces in order, without
     // holding it in memory at once, until its end or until pieces wants no
     // more; false when it is no file that can be read (missing, a folder,
@@ -192,4 +215,6 @@ public:
     virtual bool FreeSpace(const std::string& folder, std::uint64_t& bytes) = 0;
     // This process's identifier.
     virtual unsigned long ProcessId() = 0;
+    // The time now, in seconds since 1970.
+    virtual std::uint64_t CurrentTime() = 0;
 };

@@ -28,8 +28,9 @@ struct Program {
     // FILE of the last -splash:FILE among the VM parameters (which the VM
     // itself does not know, so it is taken out of them).
     std::string splashOption;
-    // "-nosplash" or "/nosplash" on the command line.
-    bool noSplashSwitch = false;
+    // No splash of either kind in this run: "-nosplash" or "/nosplash" on
+    // the command line, the console flavour, the cache's builder.
+    bool noSplash = false;
     // [Display] "Splash Screen" names a bitmap.
     bool bitmapSplash = false;
 

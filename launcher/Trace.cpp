@@ -8,6 +8,16 @@ Trace::Trace(Platform& platform) : platform_(platform)
         destination_.clear();
 }
 
+void Trace::Line(std::initializer_list<std::string_view> pieces)
+{
+    if (!Enabled())
+        return;
+    std::string text;
+    for (const std::string_view piece : pieces)
+        text.append(piece.data(), piece.size());
+    Line(text);
+}
+
 void Trace::Line(const std::string& text)
 {
     if (!Enabled())

@@ -1,5 +1,7 @@
 #pragma once
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 class Platform;
 
@@ -21,6 +23,8 @@ public:
 
     // Appends one line (a line feed is added).
     void Line(const std::string& text);
+    // The same from pieces, joined only when the trace is on.
+    void Line(std::initializer_list<std::string_view> pieces);
 
 private:
     Platform& platform_;

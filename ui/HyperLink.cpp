@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "ui/FitText.h"
 #include "ui/HandCursorShape.h"
 #include "ui/LinkColors.h"
 #include "ui/WindowModule.h"
@@ -14,6 +15,9 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 constexpr UINT_PTR kToolId = 1;
+// One line, as measured; an '&' in an address is a character, not the mark
+// of a mnemonic.
+constexpr UINT kTextFormat = DT_SINGLELINE | DT_NOPREFIX;
 
 HCURSOR CreateHandCursor()
 {
@@ -72,14 +76,15 @@ void HyperLink::Initialize()
                               CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, ModuleInstance(),
                               nullptr);
 
+    // The whole text is what opens and what the tooltip shows; the label
+    // is what fits the control.
     const int length = GetWindowTextLengthA(window_);
     std::vector<char> text(static_cast<std::size_t>(length) + 1, '\0');
     GetWindowTextA(window_, text.data(), length + 1);
-    label = text.data();
+    target = text.data();
 
     MeasureLink();
 
-    target = label;
     if (toolTip) {
         SendMessageA(toolTip, TTM_ACTIVATE, TRUE, 0);
         TOOLINFOA tool = {};
@@ -113,24 +118,34 @@ void HyperLink::MeasureLink()
     WindowDc dc(window_);
     RECT client = {};
     GetClientRect(window_, &client);
+    label = target;
     linkRect = client;
     if (!dc)
         return;
-    const UINT alignment = AlignmentFlag();
+    SIZE size = {};
     {
-        SelectionGuard font(dc.Get(), linkFont);
-        DrawTextA(dc.Get(), Text().c_str(), -1, &linkRect, DT_CALCRECT | DT_WORDBREAK | alignment);
+        SelectionGuard font(dc.Get(), linkFont ? linkFont : normalFont);
+        // One line: an address wrapped at some character that the font
+        // happens to break at shows only its first piece, so it ends in an
+        // ellipsis instead when it is too wide.
+        const auto width = [&dc](const std::string& text) {
+            SIZE extent = {};
+            GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent);
+            return static_cast<long>(extent.cx);
+        };
+        label = FitWithEllipsis(target, client.right, width);
+        GetTextExtentPoint32A(dc.Get(), label.c_str(), static_cast<int>(label.size()), &size);
     }
-    // DT_CALCRECT keeps the left edge; an aligned text sits further right.
+    linkRect = {0, 0, size.cx, size.cy};
+    const UINT alignment = AlignmentFlag();
     LONG shift = 0;
     if (alignment == DT_CENTER)
         shift = (client.right - linkRect.right) / 2;
     else if (alignment == DT_RIGHT)
         shift = client.right - linkRect.right;
     OffsetRect(&linkRect, shift, 0);
-    // A text that wraps to more lines than the control holds shows only
-    // its first lines: the link (hit area, tooltip area, focus rectangle)
-    // is what shows, not lines hidden below the control.
+    // The link (hit area, tooltip area, focus rectangle) is what shows: a
+    // control lower than a line shows only its top.
     IntersectRect(&linkRect, &linkRect, &client);
 }
 
@@ -160,7 +175,7 @@ void HyperLink::Paint(HDC given)
     {
         SelectionGuard font(dc, linkFont ? linkFont : normalFont);
         RECT rect = linkRect;
-        DrawTextA(dc, Text().c_str(), -1, &rect, DT_WORDBREAK | AlignmentFlag());
+        DrawTextA(dc, Text().c_str(), -1, &rect, kTextFormat | AlignmentFlag());
         if (GetFocus() == window_)
             DrawFocusRect(dc, &linkRect);
     }

@@ -11,9 +11,10 @@ using LinkOpener = bool (*)(const std::string& target);
 bool ShellOpen(const std::string& target);
 
 // Turns a static text control into a link: its text drawn underlined in the
-// link colour, a hand cursor and a tooltip over the text, and the text
-// opened on a click or on Enter or Space while it has the focus, after
-// which it is drawn in the visited colour.
+// link colour on one line (ending in "..." when it is wider than the
+// control), a hand cursor and a tooltip with the whole text over the text
+// shown, and the whole text opened on a click or on Enter or Space while it
+// has the focus, after which it is drawn in the visited colour.
 class HyperLink {
 public:
     explicit HyperLink(LinkOpener opener = ShellOpen) : opener_(opener) {}
@@ -43,8 +44,8 @@ private:
     HWND window_ = nullptr;
     LinkOpener opener_;
 
-    std::string label;
-    std::string target;
+    std::string label;   // what is drawn: the target, shortened to fit
+    std::string target;  // what is opened and what the tooltip shows
     UniqueCursor handCursor;
     HFONT linkFont = nullptr;
     HFONT normalFont = nullptr;  // not owned

@@ -5,9 +5,10 @@
 #include "resource.h"
 #include "ui/Geometry.h"
 
-JreNotFoundDialog::JreNotFoundDialog(const std::string& message, Platform& platform,
-                                     FolderPicker picker, LinkOpener opener)
-    : platform_(platform), picker_(picker), message(message), link(opener)
+JreNotFoundDialog::JreNotFoundDialog(const std::string& message, const std::string& downloadPage,
+                                     Platform& platform, FolderPicker picker, LinkOpener opener)
+    : platform_(platform), picker_(picker), message(message), downloadPage_(downloadPage),
+      link(opener)
 {
 }
 
@@ -42,6 +43,9 @@ INT_PTR JreNotFoundDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM)
 
 void JreNotFoundDialog::Initialize()
 {
+    // The template's text of the link stays as it is; the page shown is the
+    // configured one (or the launcher's default), set before the link reads it.
+    SetDlgItemTextA(window_, IDC_DOWNLOAD_LINK, downloadPage_.c_str());
     link.Attach(GetDlgItem(window_, IDC_DOWNLOAD_LINK));
     SetDlgItemTextA(window_, IDC_MESSAGE, message.c_str());
     const HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(32513));  // IDI_ERROR

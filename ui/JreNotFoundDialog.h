@@ -15,8 +15,10 @@ class Platform;
 // stores nothing; the caller keeps the folder.
 class JreNotFoundDialog : public ModalDialog {
 public:
-    JreNotFoundDialog(const std::string& message, Platform& platform,
-                      FolderPicker picker = BrowseForJreFolder, LinkOpener opener = ShellOpen);
+    // The link leads to downloadPage.
+    JreNotFoundDialog(const std::string& message, const std::string& downloadPage,
+                      Platform& platform, FolderPicker picker = BrowseForJreFolder,
+                      LinkOpener opener = ShellOpen);
 
     // 1 for OK, 2 for Cancel (also Escape and the close box), -1 when the
     // dialog could not be made.
@@ -41,5 +43,6 @@ private:
     std::string jreFolder;
     std::string jvmPath;
     std::string message;
+    std::string downloadPage_;
     HyperLink link;
 };

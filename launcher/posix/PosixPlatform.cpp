@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,27 +16,11 @@
 #include <cstring>
 #include <vector>
 
-#include "launcher/Messages.h"
+#include "launcher/ErrorReport.h"
 #include "launcher/posix/IniText.h"
+#include "launcher/posix/WriteAll.h"
 
 namespace {
-
-bool WriteAll(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = write(fd, p, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // Replaces the file with text: a temporary file beside it, then a rename,
 // so that a reader sees the old or the new file and never half of one.
@@ -196,6 +181,11 @@ void PosixPlatform::WriteStandardError(const std::string& text)
     WriteAll(STDERR_FILENO, text);
 }
 
+StandardStreams& PosixPlatform::Streams()
+{
+    return streams_;
+}
+
 bool PosixPlatform::EnvironmentValue(const std::string& name, std::string& value)
 {
     const char* found = std::getenv(name.c_str());
@@ -254,10 +244,39 @@ std::vector<InstalledRuntime> PosixPlatform::InstalledRuntimes()
     return runtimes;
 }
 
+namespace {
+
+// The folder a Java 8 runtime keeps its libraries in under lib/: named after
+// the processor, as that runtime names it; empty for one the build does not
+// know.
+const char* Java8ArchitectureFolder()
+{
+#if defined(__x86_64__) && defined(__LP64__)
+    return "amd64";
+#elif defined(__i386__)
+    return "i386";
+#elif defined(__aarch64__) && defined(__LP64__)
+    return "aarch64";
+#else
+    return "";
+#endif
+}
+
+}  // namespace
+
 StringList PosixPlatform::VmLibraryLocations() const
 {
-    // A JDK 9 or later, then the Java 8 layout of a JRE inside a JDK.
-    return {"lib/server/libjvm.so", "lib/client/libjvm.so", "jre/lib/amd64/server/libjvm.so"};
+    // A JDK 9 or later; then Java 8: a JRE of its own (lib/<arch>/), and the
+    // JRE inside a JDK.
+    StringList locations = {"lib/server/libjvm.so", "lib/client/libjvm.so"};
+    const std::string arch = Java8ArchitectureFolder();
+    if (!arch.empty()) {
+        for (const char* base : {"lib/", "jre/lib/"}) {
+            for (const char* vm : {"server", "client"})
+                locations.push_back(base + arch + "/" + vm + "/libjvm.so");
+        }
+    }
+    return locations;
 }
 
 std::string PosixPlatform::RuntimeLibraryMarker() const
@@ -278,21 +297,18 @@ ExecutableMachine PosixPlatform::LibraryMachine() const
     return machine;
 }
 
-bool PosixPlatform::SameFolder(const std::string& a, const std::string& b)
+std::string PosixPlatform::FolderIdentity(const std::string& path)
 {
     // Through links: Debian's java-1.17.0-openjdk-amd64 is its
     // java-17-openjdk-amd64, and SDKMAN's "current" one of its versions.
-    auto resolved = [](const std::string& path) {
-        std::string text = path;
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            text = real;
-            std::free(real);
-        }
-        while (text.size() > 1 && text.back() == '/')
-            text.pop_back();
-        return text;
-    };
-    return resolved(a) == resolved(b);
+    std::string text = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        text = real;
+        std::free(real);
+    }
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
 }
 
 bool PosixPlatform::IsAbsolutePath(const std::string& path) const
@@ -330,11 +346,9 @@ void* PosixPlatform::FindSymbol(void* library, const char* name, std::string& er
 
 int PosixPlatform::ShowMessage(WindowHandle, const std::string& text, unsigned)
 {
-    std::string line = text;
-    if (line.empty() || line.back() != '\n')
-        line += '\n';
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    // Not reached: a console program's messages go to standard error
+    // before they come here.
+    WriteStandardError(MessageLine(text));
     return 1;  // as if OK had been pressed
 }
 
@@ -343,12 +357,13 @@ std::unique_ptr<Splash> PosixPlatform::OpenSplash(const std::string&, bool)
     return nullptr;
 }
 
-JreDialogResult PosixPlatform::ShowJreNotFound(const std::string& message)
+JreDialogResult PosixPlatform::ShowJreNotFound(const std::string& message,
+                                               const std::string& downloadPage)
 {
-    // Nothing to choose from without a window: the message and the
-    // download address, then the run ends as if cancelled.
-    std::fprintf(stderr, "%s\n%s\n", message.c_str(), Messages::kJreDownloadAddress);
-    std::fflush(stderr);
+    // Not reached either (a console program shows no dialog): nothing to
+    // choose from without a window, so the message and the download
+    // address, then the run ends as if cancelled.
+    WriteStandardError(JreNotFoundLines(message, downloadPage));
     JreDialogResult result;
     result.endCode = 2;
     return result;
@@ -386,21 +401,90 @@ bool PosixPlatform::CreateFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool PosixPlatform::CreateNewFile(const std::string& path)
+bool PosixPlatform::CreateNewFile(const std::string& path, const std::string& text)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // O_EXCL fails on anything of that name, a link included (O_NOFOLLOW
+    // says so twice): a planted link never redirects the write.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    return close(fd) == 0;
+    const bool ok = WriteAll(fd, text);
+    if (close(fd) != 0 || !ok) {
+        unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::string UserText(uid_t user)
+{
+    return "user " + std::to_string(static_cast<unsigned long>(user));
+}
+
+}  // namespace
+
+bool PosixPlatform::IsPrivate(const std::string& path, std::string& doubt)
+{
+    const uid_t user = geteuid();
+    std::string own = path;
+    while (own.size() > 1 && own.back() == '/')
+        own.pop_back();
+    struct stat info;
+    if (lstat(own.c_str(), &info) != 0)
+        doubt = own + " cannot be examined";
+    else if (S_ISLNK(info.st_mode))
+        doubt = own + " is a symbolic link";
+    else if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        doubt = own + " is neither a file nor a folder";
+    else if (info.st_uid != user)
+        doubt = own + " belongs to " + UserText(info.st_uid) + ", not to " + UserText(user);
+    else if (info.st_mode & (S_IWGRP | S_IWOTH))
+        doubt = own + " can be written by others";
+    if (!doubt.empty())
+        return false;
+
+    // Whoever can rename the entries of a folder above it can put another
+    // folder in its place: each must be the user's or the system's, and
+    // writable by others only with the sticky bit (/tmp).
+    const std::size_t slash = own.rfind('/');
+    char* real = realpath(slash == 0 ? "/" : own.substr(0, slash).c_str(), nullptr);
+    if (!real) {
+        doubt = "the folder above " + own + " cannot be examined";
+        return false;
+    }
+    std::string folder = real;
+    std::free(real);
+    for (;;) {
+        if (stat(folder.c_str(), &info) != 0) {
+            doubt = folder + " cannot be examined";
+            return false;
+        }
+        if (info.st_uid != user && info.st_uid != 0) {
+            doubt = folder + " belongs to " + UserText(info.st_uid) + ", not to " + UserText(user);
+            return false;
+        }
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX)) {
+            doubt = folder + " can be written by others";
+            return false;
+        }
+        if (folder == "/")
+            return true;
+        const std::size_t up = folder.rfind('/');
+        folder = up == 0 ? "/" : folder.substr(0, up);
+    }
 }
 
 bool PosixPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a pipe of that name would otherwise hold the open until
+    // something writes to it. Only a file is read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info;
-    bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     std::vector<char> buffer(256 * 1024);
     while (ok) {
         const ssize_t got = read(fd, buffer.data(), buffer.size());
@@ -446,6 +530,13 @@ bool PosixPlatform::ReadFileRange(const std::string& path, std::uint64_t offset,
 
 bool PosixPlatform::RenameFile(const std::string& from, const std::string& to)
 {
+    // The contents on disk before the name: after a crash the new name
+    // never stands for a file whose blocks were not written yet.
+    const int fd = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
     return rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -493,4 +584,9 @@ bool PosixPlatform::FreeSpace(const std::string& folder, std::uint64_t& bytes)
 unsigned long PosixPlatform::ProcessId()
 {
     return static_cast<unsigned long>(getpid());
+}
+
+std::uint64_t PosixPlatform::CurrentTime()
+{
+    return static_cast<std::uint64_t>(time(nullptr));
 }

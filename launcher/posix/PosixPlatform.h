@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "launcher/Platform.h"
+#include "launcher/posix/PosixStandardStreams.h"
 
 // A folder that holds installed runtimes, one per subfolder. With prefixes,
 // only the subfolders whose names start with one of them count: /opt holds
@@ -43,6 +44,7 @@ public:
     bool FileExists(const std::string& path) override;
     bool AppendToFile(const std::string& path, const std::string& text) override;
     void WriteStandardError(const std::string& text) override;
+    StandardStreams& Streams() override;
     bool EnvironmentValue(const std::string& name, std::string& value) override;
     bool SetEnvironmentValue(const std::string& name, const std::string& value) override;
     std::vector<InstalledRuntime> InstalledRuntimes() override;
@@ -50,19 +52,21 @@ public:
     std::string RuntimeLibraryMarker() const override;
     std::string SplashLibraryName() const override { return "libsplashscreen.so"; }
     ExecutableMachine LibraryMachine() const override;
-    bool SameFolder(const std::string& a, const std::string& b) override;
+    std::string FolderIdentity(const std::string& path) override;
     bool IsAbsolutePath(const std::string& path) const override;
     void UseLibraryFolder(const std::string& folder) override;
     void* OpenLibrary(const std::string& path, std::string& error) override;
     void* FindSymbol(void* library, const char* name, std::string& error) override;
     int ShowMessage(WindowHandle owner, const std::string& text, unsigned style) override;
     std::unique_ptr<Splash> OpenSplash(const std::string& imagePath, bool shadow) override;
-    JreDialogResult ShowJreNotFound(const std::string& message) override;
+    JreDialogResult ShowJreNotFound(const std::string& message,
+                                    const std::string& downloadPage) override;
 
     char PathListSeparator() const override { return ':'; }
     bool UserCacheFolder(std::string& folder) override;
     bool CreateFolder(const std::string& path) override;
-    bool CreateNewFile(const std::string& path) override;
+    bool CreateNewFile(const std::string& path, const std::string& text) override;
+    bool IsPrivate(const std::string& path, std::string& doubt) override;
     bool ReadFileInPieces(const std::string& path, FilePieces& pieces) override;
     bool ReadFileRange(const std::string& path, std::uint64_t offset, std::size_t size,
                        std::string& bytes) override;
@@ -72,8 +76,10 @@ public:
     bool FileStatus(const std::string& path, FileInfo& info) override;
     bool FreeSpace(const std::string& folder, std::uint64_t& bytes) override;
     unsigned long ProcessId() override;
+    std::uint64_t CurrentTime() override;
 
 private:
     StringList arguments_;
     std::vector<RuntimeRoot> runtimeRoots_;
+    PosixStandardStreams streams_;
 };

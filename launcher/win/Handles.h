@@ -66,3 +66,11 @@ struct FileTraits {
     static void Close(HANDLE handle) { CloseHandle(handle); }
 };
 using UniqueFile = UniqueHandle<HANDLE, FileTraits>;
+
+// Kernel objects whose creation returns null on failure: events, mutexes,
+// threads, tokens, processes.
+struct KernelObjectTraits {
+    static HANDLE Invalid() { return nullptr; }
+    static void Close(HANDLE handle) { CloseHandle(handle); }
+};
+using UniqueKernelObject = UniqueHandle<HANDLE, KernelObjectTraits>;

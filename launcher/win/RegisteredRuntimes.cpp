@@ -21,7 +21,7 @@ public:
 
     // <key>\<version> with the home in a value of that key.
     void VersionKeys(const std::string& key, const char* valueName, HomeValue type,
-                     bool nameIsVersion)
+                     bool nameIsVersion, bool classicKey = false)
     {
         UniqueRegKey parent = OpenRegistryKey(root_, key);
         for (const std::string& name : ListSubkeys(parent.Get())) {
@@ -30,6 +30,7 @@ public:
             runtime.source = Source(key + "\\" + name);
             runtime.name = name;
             runtime.nameIsVersion = nameIsVersion;
+            runtime.classicKey = classicKey;
             runtime.hasHome = type == HomeValue::kAnyType
                                   ? ReadRegistryString(version.Get(), valueName, runtime.home)
                                   : ReadRegistryText(version.Get(), valueName, runtime.home);
@@ -74,7 +75,7 @@ void ListUnder(HKEY root, const char* rootName, std::vector<InstalledRuntime>& o
 {
     Walk walk(root, rootName, out);
     walk.VersionKeys("Software\\JavaSoft\\Java Runtime Environment", "JavaHome",
-                     HomeValue::kAnyType, true);
+                     HomeValue::kAnyType, true, true);
     walk.VersionKeys("Software\\JavaSoft\\JRE", "JavaHome", HomeValue::kString, true);
     walk.VersionKeys("Software\\JavaSoft\\JDK", "JavaHome", HomeValue::kString, true);
     walk.VersionKeys("Software\\JavaSoft\\Java Development Kit", "JavaHome", HomeValue::kString,

@@ -55,8 +55,14 @@ StringList ListSubkeys(HKEY key)
     for (DWORD index = 0;; ++index) {
         char name[260];
         DWORD length = sizeof(name);
-        if (RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
+        const LONG result =
+            RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        // A name longer than the buffer (a long name of double-byte
+        // characters) is no version and no product: that key is passed
+        // over, and those after it are still listed.
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS)
             break;
         names.emplace_back(name, length);
     }

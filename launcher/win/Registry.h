@@ -12,8 +12,9 @@
 // key or any open one.
 UniqueRegKey OpenRegistryKey(HKEY root, const std::string& path);
 
-// The names of the key's subkeys in the system's order; the first
-// enumeration error ends the list. No key gives no names.
+// The names of the key's subkeys in the system's order. A name longer than
+// MAX_PATH bytes is left out; any other enumeration error ends the list. No
+// key gives no names.
 StringList ListSubkeys(HKEY key);
 
 // The value's data as narrow text up to its first NUL, whatever its type.

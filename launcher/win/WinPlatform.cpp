@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <aclapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "launcher/Messages.h"
 #include "launcher/win/Handles.h"
 #include "launcher/win/RegisteredRuntimes.h"
+#include "launcher/win/WriteWhole.h"
 
 bool WinPlatform::InitializeModule()
 {
@@ -104,24 +106,6 @@ bool WinPlatform::FileExists(const std::string& path)
     return static_cast<bool>(found);
 }
 
-namespace {
-
-bool WriteWhole(HANDLE file, const std::string& text)
-{
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        DWORD written = 0;
-        if (!WriteFile(file, p, static_cast<DWORD>(left), &written, nullptr) || written == 0)
-            return false;
-        p += written;
-        left -= written;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool WinPlatform::AppendToFile(const std::string& path, const std::string& text)
 {
     // FILE_APPEND_DATA alone: every write lands at the end, also when
@@ -138,6 +122,11 @@ void WinPlatform::WriteStandardError(const std::string& text)
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error && error != INVALID_HANDLE_VALUE)
         WriteWhole(error, text);
+}
+
+StandardStreams& WinPlatform::Streams()
+{
+    return streams_;
 }
 
 bool WinPlatform::EnvironmentValue(const std::string& name, std::string& value)
@@ -217,17 +206,16 @@ std::wstring Wide(const std::string& text)
 
 }  // namespace
 
-bool WinPlatform::SameFolder(const std::string& a, const std::string& b)
+std::string WinPlatform::FolderIdentity(const std::string& path)
 {
-    // As the file system compares names: case-insensitive, ordinal (no
-    // linguistic equivalences), '/' for '\\', one trailing separator ignored.
-    auto trimmed = [](const std::string& path) {
-        return WithoutTrailingSeparator(ReplaceChar(path, '/', '\\'), '\\');
-    };
-    const std::wstring wideA = Wide(trimmed(a));
-    const std::wstring wideB = Wide(trimmed(b));
-    return CompareStringOrdinal(wideA.data(), static_cast<int>(wideA.size()), wideB.data(),
-                                static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+    // As the file system compares names: '/' for '\\', one trailing
+    // separator ignored, and letter case ignored character by character (no
+    // linguistic equivalences), by the system's invariant upper case.
+    std::wstring wide = Wide(WithoutTrailingSeparator(ReplaceChar(path, '/', '\\'), '\\'));
+    if (!wide.empty())
+        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                     &wide[0], static_cast<int>(wide.size()));
+    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
 }
 
 void WinPlatform::UseLibraryFolder(const std::string& folder)
@@ -305,11 +293,77 @@ bool WinPlatform::CreateFolder(const std::string& path)
     return IsFolder(path);
 }
 
-bool WinPlatform::CreateNewFile(const std::string& path)
+bool WinPlatform::CreateNewFile(const std::string& path, const std::string& text)
 {
-    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    return static_cast<bool>(file);
+    // CREATE_NEW fails on anything of that name, a reparse point included:
+    // a planted link never redirects the write.
+    bool ok;
+    {
+        UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!file)
+            return false;
+        ok = WriteWhole(file.Get(), text);
+    }
+    if (!ok)
+        DeleteFileA(path.c_str());
+    return ok;
+}
+
+namespace {
+
+// The token's information of one class, in a buffer of the size it needs.
+std::vector<char> TokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind)
+{
+    DWORD size = 0;
+    GetTokenInformation(token, kind, nullptr, 0, &size);
+    std::vector<char> buffer(size);
+    if (size == 0 || !GetTokenInformation(token, kind, buffer.data(), size, &size))
+        buffer.clear();
+    return buffer;
+}
+
+}  // namespace
+
+bool WinPlatform::IsPrivate(const std::string& path, std::string& doubt)
+{
+    std::string own = path;
+    while (own.size() > 3 && EndsWithSeparator(own, '\\'))
+        own.pop_back();
+    const DWORD attributes = GetFileAttributesA(own.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        doubt = own + " cannot be examined";
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        doubt = own + " is a link (a reparse point)";
+        return false;
+    }
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(own.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        doubt = "the owner of " + own + " cannot be read";
+        return false;
+    }
+    bool mine = false;
+    UniqueKernelObject token;
+    if (owner && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put())) {
+        const std::vector<char> user = TokenInformation(token.Get(), TokenUser);
+        mine = !user.empty() &&
+               EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
+        // An elevated administrator's new files belong to the Administrators
+        // group, not to the account.
+        if (!mine && IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) {
+            const std::vector<char> elevation = TokenInformation(token.Get(), TokenElevation);
+            mine = !elevation.empty() &&
+                   reinterpret_cast<const TOKEN_ELEVATION*>(elevation.data())->TokenIsElevated;
+        }
+    }
+    LocalFree(descriptor);
+    if (!mine)
+        doubt = own + " belongs to another account";
+    return mine;
 }
 
 bool WinPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces)
@@ -318,6 +372,9 @@ bool WinPlatform::ReadFileInPieces(const std::string& path, FilePieces& pieces)
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file)
         return false;  // a folder cannot be opened this way either
+    // Only a file on disk: a pipe or a device would hold the read.
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK)
+        return false;
     std::vector<char> buffer(256 * 1024);
     for (;;) {
         DWORD read = 0;
@@ -361,7 +418,17 @@ bool WinPlatform::ReadFileRange(const std::string& path, std::uint64_t offset, s
 bool WinPlatform::RenameFile(const std::string& from, const std::string& to)
 {
     MakeWritable(to);
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    // The contents on disk before the name: after a crash the new name
+    // never stands for a file whose data was not written yet.
+    MakeWritable(from);
+    {
+        UniqueFile file(CreateFileA(from.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (file)
+            FlushFileBuffers(file.Get());
+    }
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 bool WinPlatform::RemoveFile(const std::string& path)
@@ -414,4 +481,14 @@ bool WinPlatform::FreeSpace(const std::string& folder, std::uint64_t& bytes)
 unsigned long WinPlatform::ProcessId()
 {
     return GetCurrentProcessId();
+}
+
+std::uint64_t WinPlatform::CurrentTime()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    // 100-nanosecond ticks since 1601.
+    return (ticks - 116444736000000000ull) / 10000000u;
 }

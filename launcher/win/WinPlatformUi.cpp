@@ -44,9 +44,10 @@ std::unique_ptr<Splash> WinPlatform::OpenSplash(const std::string& imagePath, bo
     return std::make_unique<WinSplash>(std::move(window));
 }
 
-JreDialogResult WinPlatform::ShowJreNotFound(const std::string& message)
+JreDialogResult WinPlatform::ShowJreNotFound(const std::string& message,
+                                             const std::string& downloadPage)
 {
-    JreNotFoundDialog dialog(message, *this);
+    JreNotFoundDialog dialog(message, downloadPage, *this);
     JreDialogResult result;
     result.endCode = dialog.ShowModal(GetActiveWindow());
     result.jreFolder = dialog.GetJreFolder();

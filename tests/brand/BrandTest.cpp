@@ -99,6 +99,49 @@ TEST(Brand, NothingAskedChangesNoResource)
     }
 }
 
+TEST(Brand, TheSubsystemSwitchesBackAndForth)
+{
+    Branding console;
+    console.subsystem = "console";
+    Branding windows;
+    windows.subsystem = "windows";
+    for (const std::string& path : LauncherFixtures()) {
+        SCOPED_TRACE(path);
+        const Bytes input = ReadFile(path);
+        const PeImage image(input);
+        const size_t field = image.SubsystemOffset();
+        const size_t checksum = image.ChecksumOffset();
+        const auto subsystem = [&](const Bytes& file) { return ByteView(file, "").U16(field); };
+        ASSERT_EQ(subsystem(input), kSubsystemWindows);
+
+        const Bytes asConsole = BrandLauncher(input, console);
+        const Bytes back = BrandLauncher(asConsole, windows);
+        EXPECT_EQ(subsystem(asConsole), kSubsystemConsole);
+        EXPECT_EQ(back, BrandLauncher(input, Branding()));
+        EXPECT_EQ(BrandLauncher(back, console), asConsole);
+        // Nothing but the field and the checksum differs, and the checksum
+        // is right for each.
+        ASSERT_EQ(asConsole.size(), back.size());
+        for (size_t i = 0; i < back.size(); ++i) {
+            if (asConsole[i] != back[i])
+                EXPECT_TRUE((i >= field && i < field + 2) || (i >= checksum && i < checksum + 4)) << i;
+        }
+        for (const Bytes* file : {&asConsole, &back})
+            EXPECT_EQ(PeChecksum(*file, checksum), ByteView(*file, "").U32(checksum));
+
+        // With all other branding at once.
+        Branding both = FullBranding();
+        both.subsystem = "console";
+        const Bytes branded = BrandLauncher(input, both);
+        EXPECT_EQ(subsystem(branded), kSubsystemConsole);
+        const std::vector<Resource> expected = ResourcesOf(BrandLauncher(input, FullBranding()));
+        const std::vector<Resource> got = ResourcesOf(branded);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i].data, expected[i].data);
+    }
+}
+
 TEST(Brand, RefusesWhatIsNotALauncher)
 {
     const Bytes launcher = ReadFile(LauncherFixtures()[0]);

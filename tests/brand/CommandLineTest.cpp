@@ -49,7 +49,7 @@ TEST(CommandLine, EveryOption)
     const CommandLine line = ParseCommandLine({"--icon", "app.ico", "in.exe", "--file-version", "1.2.3.4",
                                                "--product-version", "5.6.7.8", "--set", "CompanyName=A=B",
                                                "--set", "Comments=", "--execution-level", "highestAvailable",
-                                               "--utf8", "out.exe"});
+                                               "--utf8", "--subsystem", "console", "out.exe"});
     EXPECT_FALSE(line.help);
     EXPECT_EQ(line.input, "in.exe");
     EXPECT_EQ(line.output, "out.exe");
@@ -64,6 +64,7 @@ TEST(CommandLine, EveryOption)
     EXPECT_EQ(line.version.strings[1].second, u"");
     EXPECT_EQ(line.executionLevel, "highestAvailable");
     EXPECT_TRUE(line.utf8);
+    EXPECT_EQ(line.subsystem, "console");
 
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
     EXPECT_EQ(ParseCommandLine({"--", "--in.exe", "-"}).input, "--in.exe");
@@ -90,6 +91,9 @@ TEST(CommandLine, Refusals)
         {{"a", "b", "--set", "Comments=\xed\xa0\x80"}, "the value of Comments is not UTF-8 text"},
         {{"a", "b", "--execution-level", "admin"},
          "--execution-level: \"admin\" is not asInvoker, highestAvailable or requireAdministrator"},
+        {{"a", "b", "--subsystem", "gui"}, "--subsystem: \"gui\" is not console or windows"},
+        {{"a", "b", "--subsystem", "Console"}, "--subsystem: \"Console\" is not console or windows"},
+        {{"a", "b", "--subsystem"}, "--subsystem needs a value"},
         {{"a", "b", "--product-version", "1.2"}, "--product-version: \"1.2\" is not four numbers from 0 to 65535 (A.B.C.D)"},
     };
     for (const auto& c : cases) {

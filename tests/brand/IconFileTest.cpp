@@ -73,6 +73,42 @@ TEST(IconFile, RefusesDamagedFiles)
     }
 }
 
+// A directory whose entries all point at one image: each entry is one more
+// copy of it in the output.
+Bytes SharedImageIcon(size_t entries, const Bytes& image)
+{
+    ByteWriter out;
+    out.U16(0);
+    out.U16(1);
+    out.U16(static_cast<uint16_t>(entries));
+    const uint32_t offset = static_cast<uint32_t>(6 + 16 * entries);
+    for (size_t i = 0; i < entries; ++i) {
+        out.U8(16);
+        out.U8(16);
+        out.U8(0);
+        out.U8(0);
+        out.U16(1);
+        out.U16(32);
+        out.U32(static_cast<uint32_t>(image.size()));
+        out.U32(offset);
+    }
+    out.Append(image);
+    return out.Take();
+}
+
+// The images the output gets are capped at 16 MiB in all, whatever the
+// directory claims: a small file can name one image thousands of times.
+TEST(IconFile, RefusesImagesOfMoreThan16MiBInAll)
+{
+    Bytes image = BitmapImage(16, 0xff0000ff);
+    image.resize(16 * 1024, 0);  // a bitmap with bytes to spare
+    EXPECT_EQ(ReadIconFile(SharedImageIcon(1024, image)).size(), 1024u);
+    EXPECT_EQ(RefusalOf([&] { ReadIconFile(SharedImageIcon(1025, image)); }),
+              "the icon file's images come to more than 16 MiB");
+    EXPECT_EQ(RefusalOf([&] { ReadIconFile(SharedImageIcon(65535, image)); }),
+              "the icon file's images come to more than 16 MiB");
+}
+
 TEST(IconFile, ReplacesTheGroupAndOnlyItsIcons)
 {
     std::vector<Resource> resources = ResourcesOf(ReadFile(LauncherFixtures()[0]));

@@ -3,6 +3,7 @@
 
 #include "BrandTestSupport.h"
 #include "brand/Manifest.h"
+#include "brand/Xml.h"
 
 using namespace brandtest;
 
@@ -145,6 +146,62 @@ TEST(Manifest, OtherShapes)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.utf8 ? SetUtf8CodePage(c.manifest) : SetExecutionLevel(c.manifest, "requireAdministrator"),
                   c.expected);
+    }
+}
+
+// A declaration counts inside its element only: a sibling after it, and the
+// element's parent, see the outer one again.
+TEST(Manifest, NamespacesHoldInsideTheirElement)
+{
+    const std::vector<XmlElement> elements = ScanXml(
+        "<r xmlns=\"u1\" xmlns:p=\"p1\"><a xmlns=\"u2\" xmlns:p=\"p2\"><p:b/></a><c/><p:d xmlns:p=\"p3\"/>"
+        "<p:e/><f xmlns=\"\"/><g/></r>");
+    std::vector<std::string> uris;
+    for (const XmlElement& element : elements)
+        uris.push_back(element.localName + "=" + element.namespaceUri);
+    EXPECT_EQ(uris, (std::vector<std::string>{"r=u1", "a=u2", "b=p2", "c=u1", "d=p3", "e=p1", "f=",
+                                              "g=u1"}));
+}
+
+// Manifests of half a megabyte in the shapes that make a careless scan slow
+// (its work growing with the square of the size): deep nesting, many
+// siblings on one line, many attributes, many nested elements of the name
+// looked for. An edit looks at each element a few times at most, so these
+// take a moment.
+TEST(Manifest, LargeManifestsOfEveryShape)
+{
+    const std::string head = "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">";
+    const size_t size = 512 * 1024;
+    const auto repeated = [&](const std::string& open, const std::string& close) {
+        std::string text = head;
+        size_t count = 0;
+        for (; text.size() + count * close.size() < size; ++count)
+            text += open;
+        for (size_t i = 0; i < count; ++i)
+            text += close;
+        return text + "</assembly>";
+    };
+    std::string attributes = head.substr(0, head.size() - 1);
+    for (int i = 0; attributes.size() < size; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    attributes += "></assembly>";
+    const struct {
+        const char* name;
+        std::string manifest;
+    } cases[] = {
+        {"deep", repeated("<a>", "</a>")},
+        {"siblings", repeated("<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"/>", "")},
+        {"attributes", attributes},
+        {"namespaces", repeated("<x:a xmlns:x=\"urn:x\">", "</x:a>")},
+        {"nested levels", repeated("<requestedExecutionLevel>", "</requestedExecutionLevel>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.manifest.size(), size);
+        const std::string level = SetExecutionLevel(c.manifest, "requireAdministrator");
+        EXPECT_NE(level.find("<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"),
+                  std::string::npos);
+        EXPECT_NE(SetUtf8CodePage(c.manifest).find(kCodePage), std::string::npos);
     }
 }
 

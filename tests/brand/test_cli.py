@@ -130,7 +130,13 @@ class Refusals(ToolTestCase):
             "not a launcher": os.environ["BRAND_NOT_LAUNCHER"],
             "missing": os.path.join(self.work, "missing.exe"),
         }
+        # 4,000 entries naming one 4 KB image: 17 MB of images in the output.
+        shared = bitmap_image(32, 0xff0000ff)
+        many_copies = struct.pack("<HHH", 0, 1, 4000) + b"".join(
+            struct.pack("<BBBBHHII", 32, 32, 0, 0, 1, 32, len(shared), 6 + 16 * 4000)
+            for _ in range(4000)) + shared
         icons = {
+            "many copies": self.file("copies.ico", many_copies),
             "truncated": self.file("truncated.ico", good_ico[:len(good_ico) // 2]),
             "empty": self.file("empty.ico", struct.pack("<HHH", 0, 1, 0)),
             "past end": self.file("pastend.ico", bytes(past_end)),
@@ -144,6 +150,9 @@ class Refusals(ToolTestCase):
              "%s: the icon file holds no image" % icons["empty"]),
             ("icon claiming sizes past its end", ["--icon", icons["past end"]], "launcher", False, 1,
              "%s: image 1 of the icon file lies past its end" % icons["past end"]),
+            ("icon naming one image thousands of times", ["--icon", icons["many copies"]],
+             "launcher", False, 1,
+             "%s: the icon file's images come to more than 16 MiB" % icons["many copies"]),
             ("version number out of range", ["--file-version", "1.2.3.65536"], "launcher", False, 2,
              '--file-version: "1.2.3.65536" is not four numbers from 0 to 65535 (A.B.C.D)'),
             ("version number not numbers", ["--product-version", "1.two.3.4"], "launcher", False, 2,
@@ -159,6 +168,10 @@ class Refusals(ToolTestCase):
             ("missing input", [], "missing", False, 1, "cannot read"),
             ("output folder missing", [], "launcher", True, 1, "cannot create"),
             ("unknown option", ["--colour", "blue"], "launcher", False, 2, "unknown option --colour"),
+            ("subsystem of another word", ["--subsystem", "gui"], "launcher", False, 2,
+             '--subsystem: "gui" is not console or windows'),
+            ("subsystem of what is not a launcher", ["--subsystem", "console"], "not a launcher",
+             False, 1, "not a launcher executable"),
         ]
         for tool in tools():
             for name, options, source, missing_folder, code, message in cases:
@@ -187,6 +200,8 @@ class Refusals(ToolTestCase):
                         expected = expected.replace(icons["truncated"], windows_path(icons["truncated"]))
                         expected = expected.replace(icons["empty"], windows_path(icons["empty"]))
                         expected = expected.replace(icons["past end"], windows_path(icons["past end"]))
+                        expected = expected.replace(icons["many copies"],
+                                                    windows_path(icons["many copies"]))
                     self.assertTrue(lines[0].startswith("brand: "), lines[0])
                     self.assertIn(expected, lines[0])
                     if missing_folder:
@@ -218,6 +233,7 @@ class SameBytes(ToolTestCase):
              "--set", "CompanyName=Soci\u00e9t\u00e9 \u00c9xemple \u2013 \u65e5\u672c",
              "--set", "Comments=", "--set", "ProductName=Viewer \U0001f600",
              "--execution-level", "requireAdministrator", "--utf8"],
+            ["--subsystem", "console"],
         ]
         for launcher in launchers():
             for options in option_sets:
@@ -232,6 +248,37 @@ class SameBytes(ToolTestCase):
                         outputs[tool.name] = once
                     if len(outputs) > 1:
                         self.assertEqual(outputs["windows"], outputs["native"])
+
+
+def pe_fields(data):
+    """(subsystem, stored checksum, computed checksum) of a PE file."""
+    optional = struct.unpack_from("<I", data, 0x3C)[0] + 24
+    subsystem = struct.unpack_from("<H", data, optional + 68)[0]
+    stored = struct.unpack_from("<I", data, optional + 64)[0]
+    padded = data + b"\0" * (len(data) % 2)
+    total = 0
+    for i, (word,) in enumerate(struct.iter_unpack("<H", padded)):
+        if i * 2 not in (optional + 64, optional + 66):
+            total += word
+            total = (total & 0xFFFF) + (total >> 16)
+    return subsystem, stored, ((total & 0xFFFF) + (total >> 16)) + len(data)
+
+
+class Subsystem(ToolTestCase):
+
+    def test_console_and_back(self):
+        for launcher in launchers():
+            for tool in tools():
+                with self.subTest(launcher=os.path.basename(launcher), tool=tool.name):
+                    def out(name):
+                        return os.path.join(self.work, "%s-%s.exe" % (tool.name, name))
+                    plain = self.brand(tool, [], launcher, out("plain"))
+                    console = self.brand(tool, ["--subsystem", "console"], launcher, out("console"))
+                    back = self.brand(tool, ["--subsystem", "windows"], out("console"), out("back"))
+                    self.assertEqual(back, plain)
+                    for data, subsystem in ((plain, 2), (console, 3)):
+                        found, stored, computed = pe_fields(data)
+                        self.assertEqual((found, stored), (subsystem, computed))
 
 
 class OneFileApplication(ToolTestCase):

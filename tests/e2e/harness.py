@@ -59,8 +59,10 @@ or drive the windows yourself:
 Register a module in CMakeLists.txt with launcher_e2e_test(<name> <module>).
 """
 
+import itertools
 import json
 import os
+import select
 import shutil
 import signal
 import struct
@@ -149,9 +151,10 @@ class Session:
         self.env = dict(os.environ)
         self.env.update(read_session_env(self.session_dir))
         # Nothing of the caller's runs into the launcher: no runtime, no trace.
-        for name in ("FAKEJVM_RECORD", "FAKEJVM_FAIL", "FAKEJVM_MAIN_WAIT_FILE", "JAVA_HOME",
-                     "LAUNCHER_TRACE", "FAKEJVM_MAIN", "FAKEJVM_HELPER", "FAKEJVM_JAR_MAIN",
-                     "FAKEJVM_REFUSE", "FAKESPLASH_FAIL"):
+        for name in ("FAKEJVM_RECORD", "FAKEJVM_FAIL", "FAKEJVM_MAIN_WAIT_FILE", "FAKEJVM_PRINT",
+                     "FAKEJVM_STDIN", "FAKEJVM_EXIT", "JAVA_HOME", "LAUNCHER_TRACE",
+                     "FAKEJVM_MAIN", "FAKEJVM_HELPER", "FAKEJVM_JAR_MAIN", "FAKEJVM_REFUSE",
+                     "FAKESPLASH_FAIL"):
             self.env.pop(name, None)
         self.bits = pe_bits(self.launcher_exe)
         self.reg_view = "/reg:64" if self.bits == 64 else "/reg:32"
@@ -177,11 +180,17 @@ class Session:
         """Runs one uidriver command; returns (exit status, its JSON answer)."""
         status, out, err = self.wine([self.uidriver_exe] + [str(a) for a in args],
                                      timeout=timeout, env=env)
-        lines = out.decode("utf-8", "replace").strip().splitlines()
-        if not lines:
+        # Only a line feed ends a line: a window's text may hold characters
+        # that str.splitlines() would also split at.
+        lines = out.decode("utf-8", "replace").strip().split("\n")
+        if not lines or not lines[-1]:
             raise HarnessError("uidriver %s printed nothing (status %d): %r"
                                % (args, status, err))
-        return status, json.loads(lines[-1])
+        try:
+            return status, json.loads(lines[-1])
+        except ValueError:
+            raise HarnessError("uidriver %s printed no answer (status %d): %r, error output %r"
+                               % (args, status, out, err))
 
     # -- Registry ---------------------------------------------------------
 
@@ -292,6 +301,21 @@ class Record:
     def created(self):
         return self.has("create")
 
+    @property
+    def forwards(self):
+        """The starts handed to the method of forwarded starts, in order:
+        (arguments as bytes, working directory as bytes) for each."""
+        starts = []
+        for line in self.lines:
+            head, _, rest = line.partition(" ")
+            if head == "forward":
+                starts.append(([], b""))
+            elif head == "forwardarg" and starts:
+                starts[-1][0].append(bytes.fromhex(rest))
+            elif head == "forwardcwd" and starts:
+                starts[-1] = (starts[-1][0], bytes.fromhex(rest))
+        return starts
+
     def __repr__(self):
         return "Record(%r)" % self.lines
 
@@ -299,13 +323,13 @@ class Record:
 class App:
     """A temporary application folder with the launcher under an app's name."""
 
-    def __init__(self, session, root, name="viewer", folder="app", exe_name=None):
+    def __init__(self, session, root, name="viewer", folder="app", exe_name=None, launcher=None):
         self.session = session
         self.root = root
         self.folder = os.path.join(root, folder)
         os.makedirs(self.folder, exist_ok=True)
         self.exe = os.path.join(self.folder, exe_name or name + ".exe")
-        shutil.copyfile(session.launcher_exe, self.exe)
+        shutil.copyfile(launcher or session.launcher_exe, self.exe)
         self.ini = os.path.splitext(self.exe)[0] + ".ini"
 
     def write_ini(self, content):
@@ -323,17 +347,21 @@ class App:
 
 
 def make_jre(session, home, variant="", location="client", marker=True, library=None,
-             splash=False, release=None):
+             crt="ucrtbase", splash=False, release=None):
     """Lays out a JRE home: bin\\<location>\\jvm.dll from the test jvm.dll
     variant ("" the full one, "nocreate", "nodefaults", "needsrt"), or the
-    given file; bin\\java.dll as the marker when asked. The needsrt variant
-    also gets its fakejvmrt.dll in bin\\; with splash, bin\\ gets the test
-    splashscreen.dll; with release, a release file of that JAVA_VERSION.
-    Returns the home's Unix path."""
+    given file, with the runtime's C library it loads beside it
+    (fakejvmio.dll built against crt: "ucrtbase" as from Java 9 on,
+    "msvcr100" as Java 8); bin\\java.dll as the marker when asked. The
+    needsrt variant also gets its fakejvmrt.dll in bin\\; with splash,
+    bin\\ gets the test splashscreen.dll; with release, a release file of
+    that JAVA_VERSION. Returns the home's Unix path."""
     bin_dir = os.path.join(home, "bin")
     os.makedirs(os.path.join(bin_dir, location), exist_ok=True)
     source = library or os.path.join(session.fakejvm_dir, variant, "jvm.dll")
     shutil.copyfile(source, os.path.join(bin_dir, location, "jvm.dll"))
+    shutil.copyfile(os.path.join(session.fakejvm_dir, "io", crt, "fakejvmio.dll"),
+                    os.path.join(bin_dir, location, "fakejvmio.dll"))
     if variant == "needsrt":
         shutil.copyfile(os.path.join(session.fakejvm_dir, "needsrt", "fakejvmrt.dll"),
                         os.path.join(bin_dir, "fakejvmrt.dll"))
@@ -362,11 +390,14 @@ def command_tail(args, encoding="cp1252"):
     return b" ".join(parts)
 
 
+_LAUNCH_SERIAL = itertools.count()
+
+
 class Launch:
     """One running launcher, started through "uidriver run"."""
 
     def __init__(self, session, exe, tail=b"", cwd=None, env=None, timeout=DEFAULT_TIMEOUT,
-                 work_dir=None, encoding="cp1252"):
+                 work_dir=None, encoding="cp1252", no_std_handles=None):
         self.session = session
         self.timeout = timeout
         self.work_dir = work_dir or os.path.dirname(exe)
@@ -375,14 +406,21 @@ class Launch:
         if tail:
             command += b" " + tail
         self.command_line = command
-        self.out_path = os.path.join(self.work_dir, "driver-run.out")
-        self.err_path = os.path.join(self.work_dir, "launcher-output.txt")
+        # Files of this launch's own: a test may run several at once.
+        serial = next(_LAUNCH_SERIAL)
+        self.out_path = os.path.join(self.work_dir, "driver-run-%d.out" % serial)
+        self.err_path = os.path.join(self.work_dir, "launcher-output-%d.txt" % serial)
         self.env = dict(session.env)
         self.env.update(env or {})
         args = ["wine", session.uidriver_exe, "run", "--cmdline-hex", command.hex(),
                 "--app", win_exe, "--timeout", str(timeout + 30)]
+        if encoding == "utf-8":
+            # For a launcher branded for UTF-8: any character gets through.
+            args.append("--utf8")
         if cwd:
             args += ["--cwd", cwd if is_windows_path(cwd) else windows_path(cwd)]
+        if no_std_handles:
+            args += ["--no-std-handles", no_std_handles]
         self._out = open(self.out_path, "wb")
         self._err = open(self.err_path, "wb")
         self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self._out,
@@ -393,8 +431,10 @@ class Launch:
 
     def _answers(self):
         with open(self.out_path, "rb") as f:
-            return [json.loads(line) for line in f.read().decode("utf-8", "replace").splitlines()
-                    if line.strip()]
+            text = f.read().decode("utf-8", "replace")
+        # The driver may be writing a line just now: only whole lines count.
+        lines = text.split("\n")[:-1]
+        return [json.loads(line) for line in lines if line.strip()]
 
     def _wait_for_pid(self):
         end = time.monotonic() + self.timeout
@@ -567,6 +607,126 @@ class DirectLaunch:
         return False
 
 
+class ConsoleLaunch:
+    """The launcher as a shell starts a console program: "wine app.exe
+    args..." with its standard input, output and error on pipes, the test's
+    bytes on the input. Only the low 8 bits of the exit code survive as the
+    Unix exit status: 255 is read back as -1. While it runs, wait_exit looks
+    for windows of its executable: a console program shows none, so the
+    first one ends the run and fails the test with what it showed."""
+
+    def __init__(self, session, exe, args=(), stdin=b"", env=None, timeout=DEFAULT_TIMEOUT):
+        self.session = session
+        self.timeout = timeout
+        self.exe_name = os.path.basename(exe)
+        full_env = dict(session.env)
+        full_env.update(env or {})
+        self.proc = subprocess.Popen(["wine", exe] + list(args), stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     env=full_env, cwd=os.path.dirname(exe),
+                                     start_new_session=True)
+        try:
+            self.proc.stdin.write(stdin)  # small: the pipe holds it
+        finally:
+            self.proc.stdin.close()
+        self._data = {self.proc.stdout.fileno(): bytearray(), self.proc.stderr.fileno(): bytearray()}
+        self._open = list(self._data)
+
+    def _pump(self, timeout):
+        """Takes what the pipes hold, waiting at most timeout for it."""
+        if not self._open:
+            time.sleep(timeout)
+            return
+        ready, _, _ = select.select(self._open, [], [], timeout)
+        for fd in ready:
+            chunk = os.read(fd, 65536)
+            if chunk:
+                self._data[fd] += chunk
+            else:
+                self._open.remove(fd)
+
+    def windows(self):
+        """The visible top-level windows of its executable now."""
+        _, answer = self.session.driver("list", "--exe", self.exe_name)
+        return answer["windows"]
+
+    def signal(self, number):
+        """Sends a signal to the process group, as a terminal does on Ctrl+C."""
+        os.killpg(self.proc.pid, number)
+
+    def wait_for_event(self, kind, timeout=30.0):
+        """Waits until the test jvm.dll's record holds an event of that kind."""
+        _poll(lambda: Record(self.record_path).has(kind) or self.proc.poll() is not None, timeout)
+        return Record(self.record_path).has(kind)
+
+    def release_main(self):
+        with open(self.release_file, "wb") as f:
+            f.write(b"go\n")
+
+    def wait_exit(self):
+        end = time.monotonic() + self.timeout
+        next_look = 0.0
+        while self.proc.poll() is None:
+            now = time.monotonic()
+            if now > end:
+                self.close()
+                raise HarnessError("the launcher did not end within %s s" % self.timeout)
+            if now >= next_look:
+                shown = [(w["class"], w["caption"], [c["text"] for c in w["children"]])
+                         for w in self.windows()]
+                if shown:
+                    self.close()
+                    raise HarnessError("the console program showed windows: %r" % shown)
+                next_look = time.monotonic() + 0.3
+            self._pump(0.1)
+        # What the pipes still hold. A process of Wine's own may have
+        # inherited them and keep them open: no waiting for their end.
+        drained = time.monotonic() + 2.0
+        while self._open and time.monotonic() < drained:
+            self._pump(0.1)
+        return -1 if self.proc.returncode == 255 else self.proc.returncode
+
+    def output(self):
+        """(standard output, standard error) as read so far."""
+        return (bytes(self._data[self.proc.stdout.fileno()]),
+                bytes(self._data[self.proc.stderr.fileno()]))
+
+    def close(self):
+        if self.proc.poll() is None:
+            kill_group(self.proc)
+        for f in (self.proc.stdout, self.proc.stderr):
+            if not f.closed:
+                f.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+def _poll(condition, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+class ConsoleResult:
+    def __init__(self, exit_code, record, stdout, stderr):
+        self.exit_code = exit_code
+        self.record = record
+        self.stdout = stdout
+        self.stderr = stderr
+
+    def __repr__(self):
+        return "ConsoleResult(exit=%r, stdout=%r, stderr=%r, record=%r)" % (
+            self.exit_code, self.stdout, self.stderr, self.record)
+
+
 class Result:
     def __init__(self, exit_code, boxes, record, output):
         self.exit_code = exit_code
@@ -627,8 +787,11 @@ class LauncherTestCase(unittest.TestCase):
 
     # -- Layout -----------------------------------------------------------
 
-    def make_app(self, ini=None, name="viewer", folder="app", exe_name=None):
-        app = App(self.session, self.work, name=name, folder=folder, exe_name=exe_name)
+    def make_app(self, ini=None, name="viewer", folder="app", exe_name=None, launcher=None):
+        """An application folder with the launcher (or the executable given,
+        a branded one, say) under the application's name."""
+        app = App(self.session, self.work, name=name, folder=folder, exe_name=exe_name,
+                  launcher=launcher)
         if ini is not None:
             app.write_ini(ini)
         return app
@@ -650,27 +813,58 @@ class LauncherTestCase(unittest.TestCase):
     # -- Runs -------------------------------------------------------------
 
     def launch(self, app, args=(), tail=None, cwd=None, env=None, record=True,
-               hold_main=False, timeout=DEFAULT_TIMEOUT, encoding="cp1252"):
+               hold_main=False, timeout=DEFAULT_TIMEOUT, encoding="cp1252",
+               no_std_handles=None):
         """Starts the launcher; the caller drives it and waits for its end.
         cwd is a Unix path, or a Windows one (C:\\...) to choose the drive.
         With hold_main, the Java main method of the test jvm.dll waits until
-        the test calls release_main() on the launch (at most 30 s)."""
-        env = dict(env or {})
-        release_file = None
-        if hold_main:
-            release_file = os.path.join(self.work, "release-%d" % len(self._launches))
-            env["FAKEJVM_MAIN_WAIT_FILE"] = windows_path(release_file)
-        self.record_path = os.path.join(self.work, "record-%d.txt" % len(self._launches))
-        if record:
-            env.setdefault("FAKEJVM_RECORD", windows_path(self.record_path))
+        the test calls release_main() on the launch (at most 30 s). With
+        no_std_handles ("null" or "invalid") it starts with no console and
+        such standard handles, as from a shortcut."""
+        env = self._fake_vm_env(env, record, hold_main)
         if tail is None:
             tail = command_tail(args, encoding)
         launch = Launch(self.session, app.exe, tail=tail, cwd=cwd or app.folder, env=env,
-                        timeout=timeout, work_dir=self.work, encoding=encoding)
-        launch.release_file = release_file
+                        timeout=timeout, work_dir=self.work, encoding=encoding,
+                        no_std_handles=no_std_handles)
+        launch.release_file = self._release_file
         launch.record_path = self.record_path
         self._launches.append(launch)
         return launch
+
+    def console_launch(self, app, args=(), stdin=b"", env=None, record=True, hold_main=False,
+                       timeout=DEFAULT_TIMEOUT):
+        """Starts the launcher as a shell starts a console program, with the
+        given bytes on its standard input (see ConsoleLaunch)."""
+        env = self._fake_vm_env(env, record, hold_main)
+        launch = ConsoleLaunch(self.session, app.exe, args=args, stdin=stdin, env=env,
+                               timeout=timeout)
+        launch.release_file = self._release_file
+        launch.record_path = self.record_path
+        self._launches.append(launch)
+        return launch
+
+    def run_console(self, app, args=(), stdin=b"", **kwargs):
+        """Runs the launcher as a console program to its end; a window of
+        its own, shown at any time of the run, fails the test."""
+        launch = self.console_launch(app, args=args, stdin=stdin, **kwargs)
+        code = launch.wait_exit()
+        out, err = launch.output()
+        launch.close()
+        return ConsoleResult(code, Record(launch.record_path), out, err)
+
+    def _fake_vm_env(self, env, record, hold_main):
+        """The environment of a launch with the test jvm.dll's record file and
+        main's release file; sets record_path and _release_file."""
+        env = dict(env or {})
+        self._release_file = None
+        if hold_main:
+            self._release_file = os.path.join(self.work, "release-%d" % len(self._launches))
+            env["FAKEJVM_MAIN_WAIT_FILE"] = windows_path(self._release_file)
+        self.record_path = os.path.join(self.work, "record-%d.txt" % len(self._launches))
+        if record:
+            env.setdefault("FAKEJVM_RECORD", windows_path(self.record_path))
+        return env
 
     def run_app(self, app, args=(), boxes=0, **kwargs):
         """Runs the launcher to its end: reads and confirms with OK each of the
@@ -740,7 +934,7 @@ class LauncherTestCase(unittest.TestCase):
 
 def ini_text(class_path="app.jar", main_class="com.example.App", vm_params=None,
              jre_path=None, minimum=None, maximum=None, preferred=None, splash=None,
-             shadow=None, extra=""):
+             shadow=None, extra="", instance_name=None, forward_to=None):
     """A configuration file's text; None leaves a key out."""
     lines = []
     if splash is not None or shadow is not None:
@@ -757,4 +951,9 @@ def ini_text(class_path="app.jar", main_class="com.example.App", vm_params=None,
                        ("Preferred versions", preferred), ("JRE Path", jre_path)):
         if value is not None:
             lines.append("%s=%s" % (key, value))
+    if instance_name is not None or forward_to is not None:
+        lines.append("[Single Instance]")
+        for key, value in (("Name", instance_name), ("Forward To", forward_to)):
+            if value is not None:
+                lines.append("%s=%s" % (key, value))
     return "\r\n".join(lines) + "\r\n" + extra

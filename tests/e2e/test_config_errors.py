@@ -1,5 +1,6 @@
-"""A configuration that lacks a required key ends the run with one error box
-and exit code -1, before any VM library is touched. The JRE beside the
+"""A configuration that lacks a required key, or names a download page that
+is no web address, ends the run with one error box and exit code -1, before
+any VM library is touched. The JRE beside the
 launcher holds the test jvm.dll (a double of a Java VM), so that a run that
 got past the configuration would show up in its record."""
 
@@ -10,6 +11,7 @@ from harness import (DirectLaunch, LauncherTestCase, Record, box_text, child, IC
 
 NO_CLASS_PATH = "Java Class Path was not specified in INI file."
 NO_MAIN_CLASS = "Main class was not specified in INI file."
+BAD_DOWNLOAD_PAGE = "The Download Page in the INI file is not an http:// or https:// address: %s"
 
 
 class ConfigurationErrors(LauncherTestCase):
@@ -68,6 +70,13 @@ class ConfigurationErrors(LauncherTestCase):
             ("empty Main Class", ini_text(main_class=""), NO_MAIN_CLASS),
             ("Main Class in the wrong section",
              "[Class Path]\r\nClass Path=app.jar\r\nMain Class=a.B\r\n", NO_MAIN_CLASS),
+            # The shell would run it when the link is clicked.
+            ("Download Page of a program",
+             ini_text(extra="Download Page=C:\\Windows\\System32\\calc.exe\r\n"),
+             BAD_DOWNLOAD_PAGE % "C:\\Windows\\System32\\calc.exe"),
+            ("Download Page of another scheme",
+             ini_text(extra="Download Page=file:///C:/Windows/System32/calc.exe\r\n"),
+             BAD_DOWNLOAD_PAGE % "file:///C:/Windows/System32/calc.exe"),
         ]
         for name, ini, message in cases:
             with self.subTest(name):

@@ -19,7 +19,7 @@ BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_GROUPBOX = 0x0, 0x1, 0x7
 ES_READONLY, ES_AUTOHSCROLL = 0x0800, 0x0080
 SS_LEFT, SS_ICON, SS_NOTIFY = 0x0, 0x3, 0x0100
 
-LINK = "https://www.java.com/en/download/manual.jsp"
+LINK = "https://adoptium.net"  # the launcher's own download page
 HINT = "If you have a JRE installed you can browse for it bellow:"
 MESSAGE_HEAD = ("The Java Runtime Environment (JRE) was not found. "
                 "Please download and install a JRE (")
@@ -93,6 +93,18 @@ class JreNotFoundDialog(DialogTestCase):
             width, height = rect["right"] - rect["left"], rect["bottom"] - rect["top"]
             self.assertEqual(rect["left"], 1024 // 2 - width // 2)
             self.assertEqual(rect["top"], 768 // 2 - height // 2)
+            self.assertOnlyDialog(launch)
+            launch.press(dialog, IDCANCEL)
+            self.assertEqual(launch.wait_exit(), -1)
+
+    def test_link_to_the_configured_download_page(self):
+        page = "https://downloads.example.com/java?os=windows&arch=x86"
+        self.assertTrue(self.session.registry_is_clear())
+        app = self.make_app(ini=ini_text(minimum="1.6", extra="Download Page=%s\r\n" % page))
+        with self.open_dialog(app)[0] as launch:
+            dialog = launch.wait_window(DIALOG_CLASS, title=DIALOG_TITLE)
+            Screenshot(self.session, "dialog-configured-page")
+            self.assertEqual(child(dialog, 205)["text"], page)
             self.assertOnlyDialog(launch)
             launch.press(dialog, IDCANCEL)
             self.assertEqual(launch.wait_exit(), -1)

@@ -4,8 +4,9 @@ The same real runs go to the build tree's usual Wine session and to its
 second one, whose programs see 144 DPI (WINE_HIDPI_SESSION_DIR). Wine treats
 every process as DPI-aware, as the launcher's manifest asks Windows to: this
 is what the launcher's own windows look like then. The JRE-not-found dialog
-grows with its font by about the ratio of the resolutions and keeps its
-controls inside it and apart; the splash shows its bitmap pixel for pixel,
+is its template's size in units of its font at each resolution, whichever
+font the system gives for the template's, and keeps its controls inside it
+and apart; the splash shows its bitmap pixel for pixel,
 centred on the full-screen client area that the session reports.
 Screenshots of both resolutions go to the artifacts: dpi-96-dialog.png,
 dpi-144-dialog.png, dpi-96-splash.png, dpi-144-splash.png."""
@@ -18,6 +19,11 @@ from ui_support import DIALOG_CLASS, DIALOG_TITLE, SPLASH_CLASS, Screenshot, pix
 
 RESOLUTIONS = (96, 144)
 GROUP_BOX = "Missing JRE"
+
+
+def mul_div(a, b, c):
+    """MulDiv of positive numbers: a * b / c rounded half up."""
+    return (a * b * 2 + c) // (2 * c)
 
 
 def edges(window):
@@ -76,22 +82,28 @@ class Resolutions(LauncherTestCase):
 
     def test_dialog_grows_with_its_font(self):
         app = self.make_app(ini=ini_text(minimum="1.6"))
-        sizes = {}
+        units = {}
         for dpi in RESOLUTIONS:
-            with self.in_session(dpi):
+            with self.in_session(dpi) as metrics:
                 self.assertTrue(self.session.registry_is_clear())
                 with self.launch(app) as launch:
                     dialog = launch.wait_window(DIALOG_CLASS, title=DIALOG_TITLE)
                     Screenshot(self.session, "dpi-%d-dialog" % dpi)
-                    sizes[dpi] = (dialog["client"]["width"], dialog["client"]["height"])
+                    # The template's 219 x 145 dialog units in the units of
+                    # its font at this resolution, as the dialog manager
+                    # works them out for whatever font the name gives here.
+                    x, y = metrics["dialogUnits"]["x"], metrics["dialogUnits"]["y"]
+                    self.assertGreater(x * y, 0, "no dialog base units at %d dpi" % dpi)
+                    units[dpi] = (x, y)
+                    self.assertEqual((dialog["client"]["width"], dialog["client"]["height"]),
+                                     (mul_div(219, x, 4), mul_div(145, y, 8)),
+                                     "%d dpi, base units %d x %d" % (dpi, x, y))
                     self.assertControlsInsideAndApart(dialog, dpi)
                     launch.press(dialog, IDCANCEL)
                     self.assertEqual(launch.wait_exit(), -1)
-        # Dialog units follow the font's average character size, which does
-        # not grow exactly in proportion: about 1.5, not exactly.
-        for axis in (0, 1):
-            ratio = sizes[144][axis] / sizes[96][axis]
-            self.assertTrue(1.4 <= ratio <= 1.6, "client sizes %r" % sizes)
+        # Its font is 8 points at either resolution: more pixels at 144.
+        self.assertGreater(units[144][0], units[96][0], units)
+        self.assertGreater(units[144][1], units[96][1], units)
 
     def test_splash_pixel_for_pixel_and_centred(self):
         width, height = 200, 100

@@ -1,7 +1,8 @@
 // The test jvm.dll variants through the real Windows loader and the real
 // platform layer: the launcher's loading steps see them as it would see a
-// JRE's VM library. Only the message box is replaced (it would wait for a
-// click); everything else is Win32.
+// JRE's VM library. This test is a console program, so the launcher's
+// messages come as lines on standard error: only that is replaced, so that
+// they can be read; everything else is Win32.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -21,15 +22,11 @@
 
 namespace {
 
-// The platform of the launcher with the message boxes recorded instead.
+// The platform of the launcher with standard error recorded instead.
 class RecordingPlatform : public WinPlatform {
 public:
     RecordingPlatform() : WinPlatform(GetModuleHandleA(nullptr)) {}
-    int ShowMessage(WindowHandle, const std::string& text, unsigned) override
-    {
-        messages.push_back(text);
-        return IDOK;
-    }
+    void WriteStandardError(const std::string& text) override { messages.push_back(text); }
     std::vector<std::string> messages;
 };
 
@@ -150,7 +147,8 @@ TEST_F(DllLoad, ARunThroughTheDllIsRecorded)
         launcher.vmOptions = {"-Djava.class.path=viewer.jar", "-Dtitle=A B"};
         launcher.mainClass = "com/example/App";
         launcher.arguments = {"", "\xe9"};
-        EXPECT_EQ(launcher.Run(), 0);
+        // This test is a console program: main ended with an exception.
+        EXPECT_EQ(launcher.Run(), 1);
     }
     _putenv("FAKEJVM_RECORD=");
     _putenv("FAKEJVM_FAIL=");

@@ -1,11 +1,14 @@
 #include "FakeJvm.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace fakejvm {
@@ -39,7 +42,10 @@ struct Method {
 const char* const kStringClass = "java/lang/String";
 const char* const kStringInit = "<init>";
 const char* const kStringInitSignature = "([B)V";
-// The runtime's classes the launcher asks beyond String.
+const char* const kForwardSignature = "([Ljava/lang/String;Ljava/lang/String;)V";
+const char* const kThreadClass = "java/lang/Thread";
+const char* const kRuntimeClass = "java/lang/Runtime";
+// The runtime's classes the launcher asks about its main.
 const char* const kHelperClass = "sun/launcher/LauncherHelper";
 const char* const kSystemClass = "java/lang/System";
 const char* const kPrintStreamClass = "java/io/PrintStream";
@@ -52,6 +58,29 @@ struct Field {
     std::string name;
 };
 
+// The few methods of the JDK's own classes the fake has: a Thread made to
+// be a shutdown hook, and the Runtime's hook registry.
+bool IsJdkMethod(const Object* owner, const char* name, const char* sig, bool isStatic)
+{
+    const struct {
+        const char* owner;
+        const char* name;
+        const char* sig;
+        bool isStatic;
+    } methods[] = {
+        {kThreadClass, "<init>", "()V", false},
+        {kRuntimeClass, "getRuntime", "()Ljava/lang/Runtime;", true},
+        {kRuntimeClass, "addShutdownHook", "(Ljava/lang/Thread;)V", false},
+        {kRuntimeClass, "removeShutdownHook", "(Ljava/lang/Thread;)Z", false},
+    };
+    for (const auto& m : methods) {
+        if (owner->name == m.owner && std::strcmp(name, m.name) == 0 &&
+            std::strcmp(sig, m.sig) == 0 && isStatic == m.isStatic)
+            return true;
+    }
+    return false;
+}
+
 struct Vm {
     Settings settings;
     std::vector<std::string> events;
@@ -60,15 +89,28 @@ struct Vm {
     std::vector<std::unique_ptr<Method>> methods;
     std::vector<std::unique_ptr<std::string>> utfBuffers;
     std::vector<std::pair<std::string, int>> occurrences;
-    Object* pending = nullptr;
+    // Per thread, as in a real VM: the exception pending on it, and whether
+    // it is attached (true: as a daemon) under which name.
+    std::map<std::thread::id, Object*> pending;
+    std::map<std::thread::id, bool> attached;
+    std::map<std::thread::id, std::string> threadNames;
     bool created = false;
-    bool attached = false;
     bool destroyed = false;
+    // DestroyJavaVM no longer waits for other threads: the VM is ending, and
+    // Runtime refuses shutdown hooks (IllegalStateException).
+    bool ending = false;
+    Object* runtime = nullptr;
+    std::vector<Object*> shutdownHooks;
     bool argumentArrayMade = false;
     int argumentStrings = 0;
     Counts counts;
-    // From the options: where to write an archive, and the hooks.
+    // From the options: where to write an archive or a class list, what to
+    // dump, and the hooks.
     std::string archivePath;
+    std::string classListPath;
+    std::string sharedClassList;
+    std::string sharedArchive;
+    bool dump = false;
     void(JNICALL* exitHook)(jint) = nullptr;
     void(JNICALL* abortHook)() = nullptr;
     std::vector<std::unique_ptr<Field>> fields;
@@ -78,7 +120,9 @@ struct Vm {
 
 Vm* g_vm = nullptr;
 EventSink g_sink = nullptr;
+MainAction g_mainAction = nullptr;
 ExitFunction g_exit = &std::exit;
+MainHook g_mainHook = nullptr;
 
 void AppendToFile(const std::string& path, const std::string& text)
 {
@@ -89,6 +133,17 @@ void AppendToFile(const std::string& path, const std::string& text)
 }
 FileWriter g_fileWriter = &AppendToFile;
 
+// One lock for the whole fake: a launcher may call it from several threads
+// (main's, and one attached to deliver forwarded starts), as a real VM is.
+// Held for each call, and given up where a real VM would let other threads
+// run: while main waits, and while DestroyJavaVM waits for other threads.
+std::recursive_mutex& Mutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+using Guard = std::unique_lock<std::recursive_mutex>;
+
 Vm& TheVm()
 {
     if (!g_vm)
@@ -98,6 +153,7 @@ Vm& TheVm()
 
 void Record(const std::string& line)
 {
+    Guard guard(Mutex());
     TheVm().events.push_back(line);
     if (g_sink)
         g_sink(line);
@@ -156,20 +212,34 @@ Object* Deref(jobject reference, const char* function)
     return ref->object;
 }
 
-void Throw(const std::string& throwableClass)
+// The exception pending on the calling thread, null when none.
+Object*& Pending()
 {
-    TheVm().pending = NewHeapObject(Object::Throwable, throwableClass);
+    return TheVm().pending[std::this_thread::get_id()];
 }
 
-// Checks made on entry to every JNIEnv function: the thread must still be
-// attached, and only a few functions may be called with an exception pending.
-void Enter(const char* function, bool allowedWithException = false)
+bool IsAttached()
 {
     Vm& vm = TheVm();
-    if (!vm.attached)
+    return vm.attached.count(std::this_thread::get_id()) != 0;
+}
+
+void Throw(const std::string& throwableClass)
+{
+    Pending() = NewHeapObject(Object::Throwable, throwableClass);
+}
+
+// Checks made on entry to every JNIEnv function: the calling thread must be
+// attached, and only a few functions may be called with an exception
+// pending. Holds the fake's lock for the call.
+[[nodiscard]] Guard Enter(const char* function, bool allowedWithException = false)
+{
+    Guard guard(Mutex());
+    if (!IsAttached())
         Misuse(std::string(function) + " on a detached thread");
-    if (vm.pending && !allowedWithException)
+    if (Pending() && !allowedWithException)
         Misuse(std::string(function) + " with an exception pending");
+    return guard;
 }
 
 Object* FindOrMakeClass(const std::string& name)
@@ -196,13 +266,13 @@ std::string Hex(const std::vector<unsigned char>& bytes)
 
 jint JNICALL GetVersion(JNIEnv*)
 {
-    Enter("GetVersion");
+    const Guard guard = Enter("GetVersion");
     return JNI_VERSION_1_2;
 }
 
 jclass JNICALL FindClass(JNIEnv*, const char* name)
 {
-    Enter("FindClass");
+    const Guard guard = Enter("FindClass");
     Record(std::string("findclass ") + (name ? name : "(null)"));
     const std::string className = name ? name : "";
     const bool isString = className == kStringClass;
@@ -220,7 +290,9 @@ jclass JNICALL FindClass(JNIEnv*, const char* name)
     return static_cast<jclass>(NewLocalRef(FindOrMakeClass(className)));
 }
 
-// True when the fake's classes have that method.
+// True when the fake's classes have that method: the launcher helper's,
+// System's and PrintStream's the launcher uses, and an application class's
+// main of the configured kind, with the constructor an instance main needs.
 bool MethodExists(const std::string& owner, const std::string& name, const std::string& sig,
                   bool isStatic)
 {
@@ -245,8 +317,6 @@ bool MethodExists(const std::string& owner, const std::string& name, const std::
         return !isStatic && ((name == kStringInit && sig == "(Ljava/lang/String;Ljava/lang/String;)V") ||
                              (name == "close" && sig == "()V"));
     }
-    // An application class: its main of the configured kind, and the
-    // constructor an instance main needs.
     const std::string& kind = settings.mainKind;
     const bool instance = kind.compare(0, 8, "instance") == 0;
     const bool noArguments = kind.size() > 7 && kind.compare(kind.size() - 7, 7, "-noargs") == 0;
@@ -259,7 +329,7 @@ bool MethodExists(const std::string& owner, const std::string& name, const std::
 jmethodID LookUpMethod(const char* function, jclass clazz, const char* name, const char* sig,
                        bool isStatic)
 {
-    Enter(function);
+    const Guard guard = Enter(function);
     Record(std::string("method ") + (name ? name : "(null)") + " " + (sig ? sig : "(null)"));
     Object* owner = Deref(clazz, function);
     if (!owner || owner->kind != Object::Class || !name || !sig) {
@@ -268,22 +338,31 @@ jmethodID LookUpMethod(const char* function, jclass clazz, const char* name, con
     }
     const bool isStringInit =
         !isStatic && owner->name == kStringClass && std::strcmp(name, kStringInit) == 0;
-    bool exists = false;
     if (isStringInit) {
-        exists = std::strcmp(sig, kStringInitSignature) == 0 && !Fails("stringinit");
-    } else {
-        const bool classicMain = isStatic && std::strcmp(name, "main") == 0 &&
-                                 std::strcmp(sig, kArgumentsSignature) == 0 &&
-                                 TheVm().settings.mainKind == "static";
-        if (classicMain && Fails("nomain"))
-            return nullptr;
-        if (classicMain && Fails("nomain_exception")) {
+        if (std::strcmp(sig, kStringInitSignature) != 0 || Fails("stringinit")) {
             Throw("java/lang/NoSuchMethodError");
             return nullptr;
         }
-        exists = MethodExists(owner->name, name, sig, isStatic);
-    }
-    if (!exists) {
+    } else if (isStatic && std::strcmp(name, "main") == 0 &&
+               std::strcmp(sig, kArgumentsSignature) == 0 &&
+               TheVm().settings.mainKind == "static") {
+        if (Fails("nomain"))
+            return nullptr;
+        if (Fails("nomain_exception")) {
+            Throw("java/lang/NoSuchMethodError");
+            return nullptr;
+        }
+    } else if (IsJdkMethod(owner, name, sig, isStatic)) {
+        // Found.
+    } else if (isStatic && std::strcmp(sig, kForwardSignature) == 0) {
+        // Any static method of that signature: the receiver of forwarded
+        // starts, whatever its name.
+        if (Fails("noforward")) {
+            Throw("java/lang/NoSuchMethodError");
+            return nullptr;
+        }
+    } else if (!MethodExists(owner->name, name, sig, isStatic)) {
+        // Nothing else exists in the fake's classes.
         Throw("java/lang/NoSuchMethodError");
         return nullptr;
     }
@@ -304,7 +383,7 @@ jmethodID JNICALL GetStaticMethodID(JNIEnv*, jclass clazz, const char* name, con
 
 jbyteArray JNICALL NewByteArray(JNIEnv*, jsize length)
 {
-    Enter("NewByteArray");
+    const Guard guard = Enter("NewByteArray");
     if (length < 0) {
         Throw("java/lang/NegativeArraySizeException");
         return nullptr;
@@ -321,7 +400,7 @@ jbyteArray JNICALL NewByteArray(JNIEnv*, jsize length)
 void JNICALL SetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize length,
                                 const jbyte* buffer)
 {
-    Enter("SetByteArrayRegion");
+    const Guard guard = Enter("SetByteArrayRegion");
     Object* target = Deref(array, "SetByteArrayRegion");
     if (!target || target->kind != Object::ByteArray) {
         Misuse("SetByteArrayRegion without a byte array");
@@ -338,10 +417,8 @@ void JNICALL SetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize le
         Throw("java/lang/ArrayStoreException");
 }
 
-jobject NewString(Object* owner, Method* method, jobject bytes)
+jobject NewString(jobject bytes)
 {
-    (void)owner;
-    (void)method;
     Object* source = Deref(bytes, "NewObject");
     if (!source || source->kind != Object::ByteArray) {
         Throw("java/lang/NullPointerException");
@@ -372,12 +449,12 @@ std::string BytesOf(jobject reference, const char* function)
     return std::string(object->bytes.begin(), object->bytes.end());
 }
 
-// A constructor call: a String from bytes, an instance of the main class,
-// a PrintStream on a file. first and second: its arguments, as many as it
-// takes.
+// A constructor call: a String from bytes, an instance of an application
+// class for its main, a PrintStream on a file. first and second: its
+// arguments, as many as it takes.
 jobject NewObjectFrom(jclass clazz, jmethodID methodID, jobject first, jobject second)
 {
-    Enter("NewObject");
+    const Guard guard = Enter("NewObject");
     Object* owner = Deref(clazz, "NewObject");
     Method* method = reinterpret_cast<Method*>(methodID);
     if (!owner || !method || method->owner != owner || method->name != kStringInit) {
@@ -385,7 +462,7 @@ jobject NewObjectFrom(jclass clazz, jmethodID methodID, jobject first, jobject s
         return nullptr;
     }
     if (owner->name == kStringClass)
-        return NewString(owner, method, first);
+        return NewString(first);
     if (owner->name == kPrintStreamClass) {
         const std::string path = BytesOf(first, "NewObject");
         Record("printstream " + path + " " + BytesOf(second, "NewObject"));
@@ -395,13 +472,40 @@ jobject NewObjectFrom(jclass clazz, jmethodID methodID, jobject first, jobject s
     return NewLocalRef(NewHeapObject(Object::Instance, owner->name));
 }
 
+// The number of arguments a constructor takes.
+int ConstructorArguments(jmethodID methodID)
+{
+    const Method* method = reinterpret_cast<const Method*>(methodID);
+    if (!method || method->signature == kNoArgumentsSignature)
+        return 0;
+    return method->owner->name == kPrintStreamClass ? 2 : 1;
+}
+
+// new Thread(): the fake's only other constructor.
+bool IsThreadConstructor(jmethodID methodID)
+{
+    const Method* method = reinterpret_cast<const Method*>(methodID);
+    return method && method->owner->name == kThreadClass && method->name == kStringInit;
+}
+
+jobject NewThread(jclass clazz, jmethodID methodID)
+{
+    const Guard guard = Enter("NewObject");
+    Object* owner = Deref(clazz, "NewObject");
+    if (!owner || reinterpret_cast<Method*>(methodID)->owner != owner) {
+        Misuse("NewObject with a constructor of another class");
+        return nullptr;
+    }
+    return NewLocalRef(NewHeapObject(Object::Instance, kThreadClass));
+}
+
 jobject JNICALL NewObjectV(JNIEnv*, jclass clazz, jmethodID methodID, va_list args)
 {
-    Method* method = reinterpret_cast<Method*>(methodID);
-    const bool two = method && method->owner && method->owner->name == kPrintStreamClass;
-    const bool none = method && method->signature == kNoArgumentsSignature;
-    jobject first = none ? nullptr : va_arg(args, jobject);
-    jobject second = two ? va_arg(args, jobject) : nullptr;
+    if (IsThreadConstructor(methodID))
+        return NewThread(clazz, methodID);
+    const int count = ConstructorArguments(methodID);
+    jobject first = count > 0 ? va_arg(args, jobject) : nullptr;
+    jobject second = count > 1 ? va_arg(args, jobject) : nullptr;
     return NewObjectFrom(clazz, methodID, first, second);
 }
 
@@ -409,23 +513,142 @@ jobject JNICALL NewObject(JNIEnv* env, jclass clazz, jmethodID methodID, ...)
 {
     va_list args;
     va_start(args, methodID);
-    jobject result = NewObjectV(env, clazz, methodID, args);
+    jobject made = NewObjectV(env, clazz, methodID, args);
     va_end(args);
-    return result;
+    return made;
 }
 
 jobject JNICALL NewObjectA(JNIEnv*, jclass clazz, jmethodID methodID, const jvalue* args)
 {
+    if (IsThreadConstructor(methodID))
+        return NewThread(clazz, methodID);
+    const int count = ConstructorArguments(methodID);
+    return NewObjectFrom(clazz, methodID, count > 0 && args ? args[0].l : nullptr,
+                         count > 1 && args ? args[1].l : nullptr);
+}
+
+// --- Runtime's shutdown hooks: refused once the VM is ending ------------------
+
+// The method of a call on an object, checked against the object's class.
+Method* RuntimeMethod(jobject object, jmethodID methodID, const char* function)
+{
+    Object* target = Deref(object, function);
     Method* method = reinterpret_cast<Method*>(methodID);
-    const bool none = method && method->signature == kNoArgumentsSignature;
-    return NewObjectFrom(clazz, methodID, none || !args ? nullptr : args[0].l,
-                         !none && args && method->owner->name == kPrintStreamClass ? args[1].l
-                                                                                 : nullptr);
+    if (!target || !method || target != TheVm().runtime || method->owner->name != kRuntimeClass) {
+        Misuse(std::string(function) + " on something other than the Runtime");
+        return nullptr;
+    }
+    return method;
+}
+
+jobject CallHelperOrSystem(Guard& guard, Method* method, va_list args);
+
+jobject JNICALL CallStaticObjectMethodV(JNIEnv*, jclass clazz, jmethodID methodID, va_list args)
+{
+    Guard guard = Enter("CallStaticObjectMethod");
+    Method* method = reinterpret_cast<Method*>(methodID);
+    if (!method || method->owner != Deref(clazz, "CallStaticObjectMethod") || !method->isStatic) {
+        Misuse("CallStaticObjectMethod of a method the fake does not have");
+        return nullptr;
+    }
+    if (method->name != "getRuntime")
+        return CallHelperOrSystem(guard, method, args);
+    Vm& vm = TheVm();
+    if (!vm.runtime)
+        vm.runtime = NewHeapObject(Object::Instance, kRuntimeClass);
+    return NewLocalRef(vm.runtime);
+}
+
+jobject JNICALL CallStaticObjectMethod(JNIEnv* env, jclass clazz, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    jobject result = CallStaticObjectMethodV(env, clazz, methodID, args);
+    va_end(args);
+    return result;
+}
+
+// Adds or removes a hook: false, with IllegalStateException pending, once
+// the VM is ending (or FAKEJVM_FAIL=shutdown says it is).
+bool ChangeHooks(jobject object, jmethodID methodID, jobject hook, const char* function)
+{
+    Method* method = RuntimeMethod(object, methodID, function);
+    Object* thread = Deref(hook, function);
+    if (!method || !thread || thread->name != kThreadClass) {
+        Misuse(std::string(function) + " without a Thread");
+        return false;
+    }
+    Vm& vm = TheVm();
+    const bool adding = method->name == "addShutdownHook";
+    Record(std::string("shutdownhook ") + (adding ? "add" : "remove"));
+    if (vm.ending || Fails("shutdown")) {
+        Throw("java/lang/IllegalStateException");
+        return false;
+    }
+    auto found = std::find(vm.shutdownHooks.begin(), vm.shutdownHooks.end(), thread);
+    if (adding == (found != vm.shutdownHooks.end())) {
+        if (adding)
+            Throw("java/lang/IllegalArgumentException");  // "Hook previously registered"
+        return false;
+    }
+    if (adding)
+        vm.shutdownHooks.push_back(thread);
+    else
+        vm.shutdownHooks.erase(found);
+    return true;
+}
+
+void CallMain(Guard& guard, Object* owner, Method* method, jobject arguments);
+
+void JNICALL CallVoidMethodV(JNIEnv*, jobject object, jmethodID methodID, va_list args)
+{
+    Guard guard = Enter("CallVoidMethod");
+    Object* target = Deref(object, "CallVoidMethod");
+    Method* method = reinterpret_cast<Method*>(methodID);
+    if (target && method && target->kind == Object::PrintStream && method->name == "close") {
+        Record("close " + target->name);
+        return;
+    }
+    if (target && method && target->kind == Object::Instance && method->name == "main") {
+        if (method->owner->name != target->name || method->isStatic) {
+            Misuse("CallVoidMethod with a method of another class");
+            return;
+        }
+        jobject arguments =
+            method->signature == kArgumentsSignature ? va_arg(args, jobject) : nullptr;
+        CallMain(guard, method->owner, method, arguments);
+        return;
+    }
+    ChangeHooks(object, methodID, va_arg(args, jobject), "CallVoidMethod");
+}
+
+void JNICALL CallVoidMethod(JNIEnv* env, jobject object, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    CallVoidMethodV(env, object, methodID, args);
+    va_end(args);
+}
+
+jboolean JNICALL CallBooleanMethodV(JNIEnv*, jobject object, jmethodID methodID, va_list args)
+{
+    const Guard guard = Enter("CallBooleanMethod");
+    return ChangeHooks(object, methodID, va_arg(args, jobject), "CallBooleanMethod") ? JNI_TRUE
+                                                                                     : JNI_FALSE;
+}
+
+jboolean JNICALL CallBooleanMethod(JNIEnv* env, jobject object, jmethodID methodID, ...)
+{
+    va_list args;
+    va_start(args, methodID);
+    jboolean result = CallBooleanMethodV(env, object, methodID, args);
+    va_end(args);
+    return result;
 }
 
 jobjectArray JNICALL NewObjectArray(JNIEnv*, jsize length, jclass elementClass, jobject initial)
 {
-    Enter("NewObjectArray");
+    const Guard guard = Enter("NewObjectArray");
     Object* elementType = Deref(elementClass, "NewObjectArray");
     if (!elementType || elementType->kind != Object::Class) {
         Misuse("NewObjectArray without an element class");
@@ -448,7 +671,7 @@ jobjectArray JNICALL NewObjectArray(JNIEnv*, jsize length, jclass elementClass, 
 
 void JNICALL SetObjectArrayElement(JNIEnv*, jobjectArray array, jsize index, jobject value)
 {
-    Enter("SetObjectArrayElement");
+    const Guard guard = Enter("SetObjectArrayElement");
     Object* target = Deref(array, "SetObjectArrayElement");
     if (!target || target->kind != Object::ObjectArray) {
         Misuse("SetObjectArrayElement without an array");
@@ -466,7 +689,7 @@ void JNICALL SetObjectArrayElement(JNIEnv*, jobjectArray array, jsize index, job
 
 const char* JNICALL GetStringUTFChars(JNIEnv*, jstring text, jboolean* isCopy)
 {
-    Enter("GetStringUTFChars");
+    const Guard guard = Enter("GetStringUTFChars");
     Object* source = Deref(text, "GetStringUTFChars");
     if (!source || source->kind != Object::String) {
         Misuse("GetStringUTFChars without a string");
@@ -488,7 +711,7 @@ const char* JNICALL GetStringUTFChars(JNIEnv*, jstring text, jboolean* isCopy)
 
 void JNICALL ReleaseStringUTFChars(JNIEnv*, jstring, const char* chars)
 {
-    Enter("ReleaseStringUTFChars", true);
+    const Guard guard = Enter("ReleaseStringUTFChars", true);
     Vm& vm = TheVm();
     for (auto& buffer : vm.utfBuffers) {
         if (buffer && buffer->c_str() == chars) {
@@ -500,12 +723,40 @@ void JNICALL ReleaseStringUTFChars(JNIEnv*, jstring, const char* chars)
     Misuse("ReleaseStringUTFChars of chars not handed out");
 }
 
-// The moment a real VM writes the archive its options asked for.
+// The moment a real VM writes the archive or the class list its options
+// asked for: as the process ends.
 void WriteArchive()
 {
     Vm& vm = TheVm();
     if (!vm.archivePath.empty())
         Record("archive " + vm.archivePath);
+    if (!vm.classListPath.empty())
+        Record("classlist " + vm.classListPath);
+}
+
+// Waits, without the fake's lock, until the file exists (at most 30 s).
+void WaitForFile(Guard& guard, const std::string& path)
+{
+    guard.unlock();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+            std::fclose(file);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    guard.lock();
+}
+
+void RecordArray(const char* kind, Object* array)
+{
+    if (!array || array->kind != Object::ObjectArray) {
+        Misuse("CallStaticVoidMethod without an argument array");
+        return;
+    }
+    for (Object* element : array->elements)
+        Record(std::string(kind) + (element ? " " + Hex(element->bytes) : std::string(" null")));
 }
 
 // The end of the process through System.exit, as a real VM ends it: the
@@ -520,44 +771,27 @@ void ExitAsSystemExit(int status)
     g_exit(status);
 }
 
-Method* CalledMethod(jmethodID methodID, const char* function, bool isStatic)
-{
-    Method* method = reinterpret_cast<Method*>(methodID);
-    if (!method || method->isStatic != isStatic) {
-        Misuse(std::string(function) + " with a method of another kind");
-        return nullptr;
-    }
-    return method;
-}
-
-// A main method of the class's kind: on the class, or on an instance of it.
+// A main of the configured kind, on the class or on an instance of it;
 // arguments: the String[], or null for a main without arguments.
-void RunMain(const std::string& className, Method* method, jobject arguments, const char* function)
+void CallMain(Guard& guard, Object* owner, Method* method, jobject arguments)
 {
-    const bool withArguments = method->signature == kArgumentsSignature;
     const std::string& kind = TheVm().settings.mainKind;
-    Record(kind == "static" ? "main " + className : "main " + className + " " + kind);
-    if (withArguments) {
-        Object* array = Deref(arguments, function);
-        if (!array || array->kind != Object::ObjectArray) {
-            Misuse(std::string(function) + " without an argument array");
-        } else {
-            for (Object* element : array->elements)
-                Record(element ? "arg " + Hex(element->bytes) : std::string("arg null"));
-        }
-    }
+    Record(kind == "static" ? "main " + owner->name : "main " + owner->name + " " + kind);
+    if (method->signature == kArgumentsSignature)
+        RecordArray("arg", Deref(arguments, "CallStaticVoidMethod"));
 
-    const std::string& waitFile = TheVm().settings.mainWaitFile;
-    if (!waitFile.empty()) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (std::FILE* file = std::fopen(waitFile.c_str(), "rb")) {
-                std::fclose(file);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+    const std::string waitFile = TheVm().settings.mainWaitFile;
+    if (g_mainHook || g_mainAction) {
+        // As a real main runs: other threads may call the VM meanwhile.
+        guard.unlock();
+        if (g_mainHook)
+            g_mainHook();
+        if (g_mainAction)
+            g_mainAction();
+        guard.lock();
     }
+    if (!waitFile.empty())
+        WaitForFile(guard, waitFile);
 
     Vm& vm = TheVm();
     if (vm.settings.mainExits) {
@@ -569,93 +803,74 @@ void RunMain(const std::string& className, Method* method, jobject arguments, co
         Throw("java/lang/IllegalStateException");
 }
 
-void CallStatic(jclass clazz, jmethodID methodID, va_list* args, const jvalue* values)
+void CallForward(Object* owner, Method* method, jobject arguments, jobject folder)
 {
-    const char* function = "CallStaticVoidMethod";
-    Enter(function);
-    Object* owner = Deref(clazz, function);
-    Method* method = CalledMethod(methodID, function, true);
-    if (!owner || !method || method->owner != owner) {
+    Record("forward " + owner->name + " " + method->name);
+    RecordArray("forwardarg", Deref(arguments, "CallStaticVoidMethod"));
+    Object* text = Deref(folder, "CallStaticVoidMethod");
+    if (!text || text->kind != Object::String)
+        Misuse("CallStaticVoidMethod without a working directory string");
+    else
+        Record("forwardcwd " + Hex(text->bytes));
+    if (Fails("forwardthrow"))
+        Throw("java/lang/IllegalArgumentException");
+}
+
+// Calls main, or a method that receives forwarded starts: the fake's only
+// static methods.
+void CallStatic(jclass clazz, jmethodID methodID, jobject first, jobject second)
+{
+    Guard guard = Enter("CallStaticVoidMethod");
+    Object* owner = Deref(clazz, "CallStaticVoidMethod");
+    Method* method = reinterpret_cast<Method*>(methodID);
+    if (!owner || !method || method->owner != owner || !method->isStatic) {
         Misuse("CallStaticVoidMethod with a method of another class");
         return;
     }
-    const bool takesOne = method->signature != kNoArgumentsSignature;
-    jobject argument = nullptr;
-    if (takesOne)
-        argument = args ? va_arg(*args, jobject) : (values ? values[0].l : nullptr);
-    if (owner->name == kSystemClass && method->name == "setErr") {
-        Object* stream = Deref(argument, function);
+    if (method->signature == kForwardSignature) {
+        CallForward(owner, method, first, second);
+    } else if (owner->name == kSystemClass && method->name == "setErr") {
+        Object* stream = Deref(first, "CallStaticVoidMethod");
         TheVm().err = stream;
         Record(std::string("seterr ") + (stream && !stream->name.empty() ? stream->name : "stderr"));
-        return;
+    } else {
+        CallMain(guard, owner, method, first);
     }
-    RunMain(owner->name, method, argument, function);
+}
+
+// The number of arguments a static void method takes.
+int StaticArguments(jmethodID methodID)
+{
+    Method* method = reinterpret_cast<Method*>(methodID);
+    if (!method || method->signature == kNoArgumentsSignature)
+        return 0;
+    return method->signature == kForwardSignature ? 2 : 1;
 }
 
 void JNICALL CallStaticVoidMethod(JNIEnv*, jclass clazz, jmethodID methodID, ...)
 {
     va_list args;
     va_start(args, methodID);
-    CallStatic(clazz, methodID, &args, nullptr);
+    const int count = StaticArguments(methodID);
+    jobject first = count > 0 ? va_arg(args, jobject) : nullptr;
+    jobject second = count > 1 ? va_arg(args, jobject) : nullptr;
     va_end(args);
+    CallStatic(clazz, methodID, first, second);
 }
 
 void JNICALL CallStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID methodID, va_list args)
 {
-    va_list copy;
-    va_copy(copy, args);
-    CallStatic(clazz, methodID, &copy, nullptr);
-    va_end(copy);
+    const int count = StaticArguments(methodID);
+    jobject first = count > 0 ? va_arg(args, jobject) : nullptr;
+    jobject second = count > 1 ? va_arg(args, jobject) : nullptr;
+    CallStatic(clazz, methodID, first, second);
 }
 
 void JNICALL CallStaticVoidMethodA(JNIEnv*, jclass clazz, jmethodID methodID, const jvalue* args)
 {
-    CallStatic(clazz, methodID, nullptr, args);
-}
-
-void CallInstance(jobject object, jmethodID methodID, va_list* args, const jvalue* values)
-{
-    const char* function = "CallVoidMethod";
-    Enter(function);
-    Object* target = Deref(object, function);
-    Method* method = CalledMethod(methodID, function, false);
-    if (!target || !method) {
-        Misuse("CallVoidMethod without an object");
-        return;
-    }
-    if (target->kind == Object::PrintStream && method->name == "close") {
-        Record("close " + target->name);
-        return;
-    }
-    if (target->kind != Object::Instance || method->owner->name != target->name) {
-        Misuse("CallVoidMethod with a method of another class");
-        return;
-    }
-    jobject arguments = nullptr;
-    if (method->signature == kArgumentsSignature)
-        arguments = args ? va_arg(*args, jobject) : (values ? values[0].l : nullptr);
-    RunMain(target->name, method, arguments, function);
-}
-
-void JNICALL CallVoidMethod(JNIEnv*, jobject object, jmethodID methodID, ...)
-{
-    va_list args;
-    va_start(args, methodID);
-    CallInstance(object, methodID, &args, nullptr);
-    va_end(args);
-}
-
-void JNICALL CallVoidMethodV(JNIEnv*, jobject object, jmethodID methodID, va_list args)
-{
-    va_list copy;
-    va_copy(copy, args);
-    CallInstance(object, methodID, &copy, nullptr);
-    va_end(copy);
-}
-
-void JNICALL CallVoidMethodA(JNIEnv*, jobject object, jmethodID methodID, const jvalue* args)
-{
-    CallInstance(object, methodID, nullptr, args);
+    const int count = StaticArguments(methodID);
+    CallStatic(clazz, methodID, count > 0 && args ? args[0].l : nullptr,
+               count > 1 && args ? args[1].l : nullptr);
 }
 
 // --- The runtime's launcher helper and System --------------------------------
@@ -700,29 +915,22 @@ jobject CheckAndLoadMain(int mode, jobject what)
     return NewLocalRef(FindOrMakeClass(className));
 }
 
-jobject CallStaticObject(jclass clazz, jmethodID methodID, va_list* args, const jvalue* values)
+// checkAndLoadMain and makePlatformString of the helper, getProperty of
+// System.
+jobject CallHelperOrSystem(Guard&, Method* method, va_list args)
 {
     const char* function = "CallStaticObjectMethod";
-    Enter(function);
-    Object* owner = Deref(clazz, function);
-    Method* method = CalledMethod(methodID, function, true);
-    if (!owner || !method || method->owner != owner) {
-        Misuse("CallStaticObjectMethod with a method of another class");
-        return nullptr;
-    }
     if (method->name == "checkAndLoadMain") {
-        const int printToStderr = args ? va_arg(*args, int) : values[0].z;
-        const int mode = args ? va_arg(*args, int) : values[1].i;
-        jobject what = args ? va_arg(*args, jobject) : values[2].l;
+        const int printToStderr = va_arg(args, int);
+        const int mode = va_arg(args, int);
+        jobject what = va_arg(args, jobject);
         if (!printToStderr)
             Misuse("checkAndLoadMain printing to standard output");
         return CheckAndLoadMain(mode, what);
     }
     if (method->name == "makePlatformString") {
-        if (args)
-            (void)va_arg(*args, int);
-        jobject bytes = args ? va_arg(*args, jobject) : values[1].l;
-        Object* source = Deref(bytes, function);
+        (void)va_arg(args, int);
+        Object* source = Deref(va_arg(args, jobject), function);
         if (!source || source->kind != Object::ByteArray) {
             Throw("java/lang/NullPointerException");
             return nullptr;
@@ -731,38 +939,17 @@ jobject CallStaticObject(jclass clazz, jmethodID methodID, va_list* args, const 
         text->bytes = source->bytes;
         return NewLocalRef(text);
     }
-    // System.getProperty: the one property the launcher asks for.
-    jobject name = args ? va_arg(*args, jobject) : values[0].l;
-    if (BytesOf(name, function) != "sun.jnu.encoding")
+    if (method->name != "getProperty") {
+        Misuse("CallStaticObjectMethod of a method the fake does not have");
+        return nullptr;
+    }
+    // The one property the launcher asks for.
+    if (BytesOf(va_arg(args, jobject), function) != "sun.jnu.encoding")
         return nullptr;
     Object* text = NewHeapObject(Object::String, kStringClass);
     const std::string encoding = "UTF-8";
     text->bytes.assign(encoding.begin(), encoding.end());
     return NewLocalRef(text);
-}
-
-jobject JNICALL CallStaticObjectMethod(JNIEnv*, jclass clazz, jmethodID methodID, ...)
-{
-    va_list args;
-    va_start(args, methodID);
-    jobject result = CallStaticObject(clazz, methodID, &args, nullptr);
-    va_end(args);
-    return result;
-}
-
-jobject JNICALL CallStaticObjectMethodV(JNIEnv*, jclass clazz, jmethodID methodID, va_list args)
-{
-    va_list copy;
-    va_copy(copy, args);
-    jobject result = CallStaticObject(clazz, methodID, &copy, nullptr);
-    va_end(copy);
-    return result;
-}
-
-jobject JNICALL CallStaticObjectMethodA(JNIEnv*, jclass clazz, jmethodID methodID,
-                                        const jvalue* args)
-{
-    return CallStaticObject(clazz, methodID, nullptr, args);
 }
 
 // getMainType() of Java 21: bit 0 a main without arguments, bit 1 an
@@ -780,8 +967,8 @@ jint MainType()
 
 jint JNICALL CallStaticIntMethodV(JNIEnv*, jclass clazz, jmethodID methodID, va_list)
 {
-    Enter("CallStaticIntMethod");
-    Method* method = CalledMethod(methodID, "CallStaticIntMethod", true);
+    const Guard guard = Enter("CallStaticIntMethod");
+    Method* method = reinterpret_cast<Method*>(methodID);
     if (!method || method->owner != Deref(clazz, "CallStaticIntMethod") ||
         method->name != "getMainType") {
         Misuse("CallStaticIntMethod with a method of another class");
@@ -801,7 +988,7 @@ jint JNICALL CallStaticIntMethod(JNIEnv* env, jclass clazz, jmethodID methodID, 
 
 jfieldID JNICALL GetStaticFieldID(JNIEnv*, jclass clazz, const char* name, const char* sig)
 {
-    Enter("GetStaticFieldID");
+    const Guard guard = Enter("GetStaticFieldID");
     Record(std::string("field ") + (name ? name : "(null)") + " " + (sig ? sig : "(null)"));
     Object* owner = Deref(clazz, "GetStaticFieldID");
     if (!owner || owner->kind != Object::Class || !name || !sig) {
@@ -825,13 +1012,13 @@ jfieldID JNICALL GetStaticFieldID(JNIEnv*, jclass clazz, const char* name, const
 
 jboolean JNICALL GetStaticBooleanField(JNIEnv*, jclass, jfieldID fieldID)
 {
-    Enter("GetStaticBooleanField");
+    const Guard guard = Enter("GetStaticBooleanField");
     const Field* field = reinterpret_cast<const Field*>(fieldID);
-    const jint type = MainType();
     if (!field || field->owner != kHelperClass) {
         Misuse("GetStaticBooleanField of another field");
         return JNI_FALSE;
     }
+    const jint type = MainType();
     if (field->name == "isStaticMain")
         return (type & 2) ? JNI_FALSE : JNI_TRUE;
     return (type & 1) ? JNI_TRUE : JNI_FALSE;
@@ -839,7 +1026,7 @@ jboolean JNICALL GetStaticBooleanField(JNIEnv*, jclass, jfieldID fieldID)
 
 jobject JNICALL GetStaticObjectField(JNIEnv*, jclass, jfieldID fieldID)
 {
-    Enter("GetStaticObjectField");
+    const Guard guard = Enter("GetStaticObjectField");
     const Field* field = reinterpret_cast<const Field*>(fieldID);
     if (!field || field->name != "err") {
         Misuse("GetStaticObjectField of another field");
@@ -853,50 +1040,53 @@ jobject JNICALL GetStaticObjectField(JNIEnv*, jclass, jfieldID fieldID)
 
 jint JNICALL ThrowException(JNIEnv*, jthrowable throwable)
 {
-    Enter("Throw");
+    const Guard guard = Enter("Throw");
     Object* object = Deref(throwable, "Throw");
     if (!object || object->kind != Object::Throwable) {
         Misuse("Throw without a throwable");
         return JNI_ERR;
     }
-    TheVm().pending = object;
+    Pending() = object;
     return JNI_OK;
 }
 
 jthrowable JNICALL ExceptionOccurred(JNIEnv*)
 {
-    Enter("ExceptionOccurred", true);
-    Vm& vm = TheVm();
-    return vm.pending ? static_cast<jthrowable>(NewLocalRef(vm.pending)) : nullptr;
+    const Guard guard = Enter("ExceptionOccurred", true);
+    Object* pending = Pending();
+    return pending ? static_cast<jthrowable>(NewLocalRef(pending)) : nullptr;
 }
 
 jboolean JNICALL ExceptionCheck(JNIEnv*)
 {
-    Enter("ExceptionCheck", true);
-    return TheVm().pending ? JNI_TRUE : JNI_FALSE;
+    const Guard guard = Enter("ExceptionCheck", true);
+    return Pending() ? JNI_TRUE : JNI_FALSE;
 }
 
 void JNICALL ExceptionDescribe(JNIEnv*)
 {
-    Enter("ExceptionDescribe", true);
+    const Guard guard = Enter("ExceptionDescribe", true);
     Record("describe");
     Vm& vm = TheVm();
     ++vm.counts.describes;
-    // As the real one: printed to the error stream, then cleared.
-    if (vm.pending)
-        std::fprintf(stderr, "Exception in thread \"main\" %s (fake VM)\n", vm.pending->name.c_str());
-    vm.pending = nullptr;
+    // As the real one: printed to the error stream under the thread's
+    // name, then cleared.
+    Object*& pending = Pending();
+    if (pending)
+        std::fprintf(stderr, "Exception in thread \"%s\" %s (fake VM)\n",
+                     vm.threadNames[std::this_thread::get_id()].c_str(), pending->name.c_str());
+    pending = nullptr;
 }
 
 void JNICALL ExceptionClear(JNIEnv*)
 {
-    Enter("ExceptionClear", true);
-    TheVm().pending = nullptr;
+    const Guard guard = Enter("ExceptionClear", true);
+    Pending() = nullptr;
 }
 
 void JNICALL DeleteLocalRef(JNIEnv*, jobject reference)
 {
-    Enter("DeleteLocalRef", true);
+    const Guard guard = Enter("DeleteLocalRef", true);
     if (!reference)
         return;
     Ref* ref = reinterpret_cast<Ref*>(reference);
@@ -935,11 +1125,38 @@ int LeakedRefs()
     return leaked;
 }
 
+// True while a thread other than the caller is attached, not as a daemon:
+// one that a real VM waits for before it ends.
+bool OthersAttached()
+{
+    for (const auto& thread : TheVm().attached) {
+        if (thread.first != std::this_thread::get_id() && !thread.second)
+            return true;
+    }
+    return false;
+}
+
 jint JNICALL DestroyJavaVM(JavaVM*)
 {
+    Guard guard(Mutex());
     Vm& vm = TheVm();
+    // As a real VM: the last of the other threads ends first (at most 30 s
+    // here, then it is the caller's fault).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (vm.created && !vm.destroyed && OthersAttached()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Misuse("DestroyJavaVM waited 30 s for a thread that stays attached");
+            break;
+        }
+        guard.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        guard.lock();
+    }
+    vm.ending = true;
     if (vm.created && !vm.destroyed)
         WriteArchive();
+    if (!vm.shutdownHooks.empty())
+        Misuse("a shutdown hook left registered");
     Record("destroy");
     ++vm.counts.destroys;
     if (!vm.created)
@@ -953,33 +1170,55 @@ jint JNICALL DestroyJavaVM(JavaVM*)
     return vm.created ? JNI_OK : JNI_ERR;
 }
 
-jint JNICALL AttachCurrentThread(JavaVM*, void** env, void*)
+jint Attach(void** env, void* args, bool daemon)
 {
+    Guard guard(Mutex());
     Vm& vm = TheVm();
-    if (!vm.created || vm.destroyed)
+    const JavaVMAttachArgs* attachArgs = static_cast<const JavaVMAttachArgs*>(args);
+    const std::string name = attachArgs && attachArgs->name ? attachArgs->name : "";
+    Record(std::string(daemon ? "attachdaemon" : "attach") + (name.empty() ? "" : " " + name));
+    if (!vm.created || vm.destroyed || Fails("attach"))
         return JNI_ERR;
-    vm.attached = true;
+    if (IsAttached()) {
+        *env = &g_env;  // already attached: the same environment again
+        return JNI_OK;
+    }
+    ++vm.counts.attaches;
+    vm.attached[std::this_thread::get_id()] = daemon;
+    vm.threadNames[std::this_thread::get_id()] =
+        name.empty() ? "Thread-" + std::to_string(vm.counts.attaches) : name;
     *env = &g_env;
     return JNI_OK;
 }
 
+jint JNICALL AttachCurrentThread(JavaVM*, void** env, void* args)
+{
+    return Attach(env, args, false);
+}
+
+jint JNICALL AttachCurrentThreadAsDaemon(JavaVM*, void** env, void* args)
+{
+    return Attach(env, args, true);
+}
+
 jint JNICALL DetachCurrentThread(JavaVM*)
 {
+    Guard guard(Mutex());
     Vm& vm = TheVm();
     Record("detach");
     ++vm.counts.detaches;
-    if (!vm.attached)
+    if (!IsAttached())
         Misuse("DetachCurrentThread of a thread not attached");
     if (Fails("detach"))
         return JNI_ERR;
-    vm.attached = false;
+    vm.attached.erase(std::this_thread::get_id());
     return JNI_OK;
 }
 
 jint JNICALL GetEnv(JavaVM*, void** env, jint)
 {
-    Vm& vm = TheVm();
-    if (!vm.attached) {
+    Guard guard(Mutex());
+    if (!IsAttached()) {
         *env = nullptr;
         return JNI_EDETACHED;
     }
@@ -1015,21 +1254,21 @@ const JNINativeInterface_* NativeInterface()
         t.SetObjectArrayElement = &SetObjectArrayElement;
         t.GetStringUTFChars = &GetStringUTFChars;
         t.ReleaseStringUTFChars = &ReleaseStringUTFChars;
-        t.CallStaticVoidMethod = &CallStaticVoidMethod;
-        t.CallVoidMethod = &CallVoidMethod;
-        t.CallVoidMethodV = &CallVoidMethodV;
-        t.CallVoidMethodA = &CallVoidMethodA;
         t.CallStaticObjectMethod = &CallStaticObjectMethod;
         t.CallStaticObjectMethodV = &CallStaticObjectMethodV;
-        t.CallStaticObjectMethodA = &CallStaticObjectMethodA;
+        t.CallVoidMethod = &CallVoidMethod;
+        t.CallVoidMethodV = &CallVoidMethodV;
+        t.CallBooleanMethod = &CallBooleanMethod;
+        t.CallBooleanMethodV = &CallBooleanMethodV;
+        t.CallStaticVoidMethod = &CallStaticVoidMethod;
+        t.CallStaticVoidMethodV = &CallStaticVoidMethodV;
+        t.CallStaticVoidMethodA = &CallStaticVoidMethodA;
         t.CallStaticIntMethod = &CallStaticIntMethod;
         t.CallStaticIntMethodV = &CallStaticIntMethodV;
         t.GetStaticFieldID = &GetStaticFieldID;
         t.GetStaticBooleanField = &GetStaticBooleanField;
         t.GetStaticObjectField = &GetStaticObjectField;
         t.Throw = &ThrowException;
-        t.CallStaticVoidMethodV = &CallStaticVoidMethodV;
-        t.CallStaticVoidMethodA = &CallStaticVoidMethodA;
         t.ExceptionOccurred = &ExceptionOccurred;
         t.ExceptionCheck = &ExceptionCheck;
         t.ExceptionDescribe = &ExceptionDescribe;
@@ -1049,7 +1288,7 @@ const JNIInvokeInterface_* InvokeInterface()
         t.AttachCurrentThread = &AttachCurrentThread;
         t.DetachCurrentThread = &DetachCurrentThread;
         t.GetEnv = &GetEnv;
-        t.AttachCurrentThreadAsDaemon = &AttachCurrentThread;
+        t.AttachCurrentThreadAsDaemon = &AttachCurrentThreadAsDaemon;
         return t;
     }();
     return &table;
@@ -1069,7 +1308,8 @@ bool ParseFailure(const std::string& text, Settings& settings)
     static const char* const steps[] = {
         "create",   "stringclass", "stringinit", "newbytearray",     "newobject",
         "newobject_exception", "utfchars", "findclass", "nomain", "nomain_exception",
-        "newobjectarray", "argstring", "throw", "detach", "abort"};
+        "newobjectarray", "argstring", "throw", "detach", "attach", "noforward",
+        "forwardthrow", "shutdown", "abort"};
     const std::string::size_type colon = text.find(':');
     const std::string step = text.substr(0, colon);
     int at = 0;
@@ -1093,6 +1333,7 @@ bool ParseFailure(const std::string& text, Settings& settings)
 
 void Reset(const Settings& settings)
 {
+    Guard guard(Mutex());
     delete g_vm;
     g_vm = new Vm();
     g_vm->settings = settings;
@@ -1103,9 +1344,19 @@ void SetEventSink(EventSink sink)
     g_sink = sink;
 }
 
+void SetMainAction(MainAction action)
+{
+    g_mainAction = action;
+}
+
 void SetExitFunction(ExitFunction function)
 {
     g_exit = function ? function : &std::exit;
+}
+
+void SetMainHook(MainHook hook)
+{
+    g_mainHook = hook;
 }
 
 void SetFileWriter(FileWriter writer)
@@ -1113,22 +1364,25 @@ void SetFileWriter(FileWriter writer)
     g_fileWriter = writer ? writer : &AppendToFile;
 }
 
-const std::vector<std::string>& Events()
+std::vector<std::string> Events()
 {
+    Guard guard(Mutex());
     return TheVm().events;
 }
 
 Counts CurrentCounts()
 {
+    Guard guard(Mutex());
     Vm& vm = TheVm();
     Counts counts = vm.counts;
     counts.leaked = LeakedRefs();
-    counts.exceptionPending = vm.pending != nullptr;
+    counts.exceptionPending = Pending() != nullptr;
     return counts;
 }
 
 jint JNICALL CreateJavaVM(JavaVM** javaVm, void** env, void* args)
 {
+    Guard guard(Mutex());
     Vm& vm = TheVm();
     const JavaVMInitArgs* initArgs = static_cast<const JavaVMInitArgs*>(args);
     if (!javaVm || !env || !initArgs) {
@@ -1157,9 +1411,19 @@ jint JNICALL CreateJavaVM(JavaVM** javaVm, void** env, void* args)
             continue;
         }
         Record(std::string("option ") + option);
-        const char* const archiveOption = "-XX:ArchiveClassesAtExit=";
-        if (std::strncmp(option, archiveOption, std::strlen(archiveOption)) == 0)
-            vm.archivePath = option + std::strlen(archiveOption);
+        const struct {
+            const char* prefix;
+            std::string* value;
+        } files[] = {{"-XX:ArchiveClassesAtExit=", &vm.archivePath},
+                     {"-XX:DumpLoadedClassList=", &vm.classListPath},
+                     {"-XX:SharedClassListFile=", &vm.sharedClassList},
+                     {"-XX:SharedArchiveFile=", &vm.sharedArchive}};
+        for (const auto& file : files) {
+            if (std::strncmp(option, file.prefix, std::strlen(file.prefix)) == 0)
+                *file.value = option + std::strlen(file.prefix);
+        }
+        if (std::strcmp(option, "-Xshare:dump") == 0)
+            vm.dump = true;
         if (std::strcmp(option, "exit") == 0) {
             vm.exitHook = reinterpret_cast<void(JNICALL*)(jint)>(initArgs->options[i].extraInfo);
             if (!vm.exitHook)
@@ -1186,6 +1450,13 @@ jint JNICALL CreateJavaVM(JavaVM** javaVm, void** env, void* args)
         g_exit(1);
         result = JNI_ERR;
     }
+    if (result == JNI_OK && vm.dump) {
+        // As Java 17 with -Xshare:dump: the archive is written from the
+        // class list while the VM is created, then the process ends.
+        Record("dump " + vm.sharedArchive + " from " + vm.sharedClassList);
+        g_exit(0);
+        return JNI_ERR;
+    }
 
     // On failure the pointers are left set, unlike a real VM: a caller that
     // trusts them after a failed creation is caught destroying a VM that
@@ -1198,7 +1469,8 @@ jint JNICALL CreateJavaVM(JavaVM** javaVm, void** env, void* args)
         return result;
 
     vm.created = true;
-    vm.attached = true;
+    vm.attached[std::this_thread::get_id()] = false;
+    vm.threadNames[std::this_thread::get_id()] = "main";
     return JNI_OK;
 }
 

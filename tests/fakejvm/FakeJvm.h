@@ -24,8 +24,9 @@ struct Settings {
     // Empty: nothing fails. Otherwise one of: create, stringclass,
     // stringinit, newbytearray, newobject, newobject_exception, utfchars,
     // findclass, nomain, nomain_exception, newobjectarray, argstring,
-    // throw, detach, abort (the creation ends through the abort hook, as
-    // when a main module cannot be resolved).
+    // throw, detach, attach, noforward, forwardthrow, abort (the creation
+    // ends through the abort hook, as when a main module cannot be
+    // resolved).
     std::string failStep;
     // 0: the step fails every time. N > 0: only its N-th occurrence fails
     // (for argstring: the string of the N-th program argument).
@@ -67,6 +68,18 @@ void Reset(const Settings& settings = Settings());
 using EventSink = void (*)(const std::string& line);
 void SetEventSink(EventSink sink);
 
+// What main does besides recording its call, before it waits, exits or
+// throws as the settings say (the DLL writes to the standard streams and
+// reads standard input there). Null: nothing.
+using MainAction = void (*)();
+void SetMainAction(MainAction action);
+
+// Called on main's thread when main starts, without the fake's lock held,
+// so that other threads may call the VM meanwhile (as while a real main
+// runs). Null: none.
+using MainHook = void (*)();
+void SetMainHook(MainHook hook);
+
 // What ends the process when main calls System.exit, after the VM's exit
 // hook: std::exit unless set otherwise.
 using ExitFunction = void (*)(int status);
@@ -87,10 +100,20 @@ void SetFileWriter(FileWriter writer);
 // (then its kind unless static main(String[])), "arg <hex>", "describe",
 // "detach", "destroy", "leaks <n>", "unreleased <n>", and "misuse <what>"
 // for a call that breaks the JNI rules. Where the options ask for an archive
-// (-XX:ArchiveClassesAtExit=<path>), "archive <path>" marks the moment a
-// real VM writes it: in DestroyJavaVM, or before "exit <status>" when main
-// calls System.exit.
-const std::vector<std::string>& Events();
+// (-XX:ArchiveClassesAtExit=<path>) or a class list
+// (-XX:DumpLoadedClassList=<path>), "archive <path>" or "classlist <path>"
+// marks the moment a real VM has written it: in DestroyJavaVM, or before
+// "exit <status>" when main calls System.exit. Asked for a static archive
+// (-Xshare:dump with -XX:SharedArchiveFile=<path> and
+// -XX:SharedClassListFile=<list>), it records "dump <path> from <list>"
+// while it is created and ends the process with 0 through the exit
+// function, as Java 17 does. A thread attached later: "attach <name>" (or
+// "attachdaemon <name>"); a call of a static method of the signature
+// ([Ljava/lang/String;Ljava/lang/String;)V, which every class has, is
+// "forward <class> <method>", "forwardarg <hex>" per element, "forwardcwd
+// <hex>". The fake may be called from several threads (one lock for all);
+// DestroyJavaVM waits while another thread is attached, not as a daemon.
+std::vector<std::string> Events();
 
 // Counts of the current fake VM.
 struct Counts {
@@ -102,6 +125,7 @@ struct Counts {
     int utfChars = 0;          // GetStringUTFChars results handed out
     int utfCharsReleased = 0;  // ... and given back
     int describes = 0;
+    int attaches = 0;  // threads attached after creation
     int detaches = 0;
     int destroys = 0;
     bool exceptionPending = false;

@@ -12,6 +12,7 @@
 
 #include "FakeJvm.h"
 #include "FakePlatform.h"
+#include "FakeProcesses.h"
 #include "ZipBytes.h"
 #include "jvm/RuntimeRefusal.h"
 #include "jvm/VmHost.h"
@@ -455,15 +456,16 @@ protected:
         return found == platform.events.end() ? -1 : found - platform.events.begin();
     }
 
-    // A runtime with a release file and the base archives, and a
-    // configuration that asks for the startup cache.
+    // A runtime with a release file, and a configuration that asks for the
+    // startup cache.
     void ConfigureCache()
     {
         platform.SetIni("Java Runtime Environment", "Startup Cache", "true");
         platform.fileContents["C:\\jre\\release"] = "JAVA_VERSION=\"17.0.15\"\n";
-        platform.fileContents["C:\\jre\\bin\\client\\classes.jsa"] = "base";
-        platform.fileContents["C:\\jre\\bin\\client\\classes_nocoops.jsa"] = "base";
+        processes.events = &platform.events;
     }
+
+    FakeProcesses processes;
 };
 
 TEST_F(WholeRun, ExitCodeAndTeardownForEachOutcome)
@@ -500,6 +502,29 @@ TEST_F(WholeRun, ExitCodeAndTeardownForEachOutcome)
             EXPECT_LT(closed, IndexOf("vm destroy"));
         }
         EXPECT_EQ(platform.events.back(), "terminate");
+    }
+}
+
+TEST_F(WholeRun, AnUncaughtExceptionGivesOneInAConsoleProgramOnly)
+{
+    struct Case {
+        bool console;
+        const char* failure;
+        int exitCode;
+        std::size_t describes;
+    };
+    const Case cases[] = {
+        {false, "", 0, 0},     {false, "throw", 0, 1},   {true, "", 0, 0},
+        {true, "throw", 1, 1}, {true, "detach", -1, 0}, {true, "findclass", -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.console ? "console " : "windows ") + c.failure);
+        platform = FakePlatform();
+        platform.streams.console = c.console;
+        Configure(c.failure, true);
+        EXPECT_EQ(RunLauncher(platform), c.exitCode);
+        EXPECT_EQ(Events("vm describe").size(), c.describes);
+        EXPECT_EQ(Events("vm destroy").size(), 1u);
     }
 }
 
@@ -554,42 +579,30 @@ TEST_F(WholeRun, TheCommandLineReachesMainWithTheSplashSwitch)
 
 // --- The startup cache around the VM ---------------------------------------------
 
-TEST_F(WholeRun, TheArchiveIsAskedForBeforeCreationAndMadeAfterDestruction)
+TEST_F(WholeRun, TheClassesAreRecordedAndTheBuilderStartedOnceTheVmHasEnded)
 {
     Configure("", false);
     ConfigureCache();
-    EXPECT_EQ(RunLauncher(platform), 0);
+    EXPECT_EQ(RunLauncher(platform, nullptr, &processes), 0);
     const std::vector<std::string> options = Events("vm option");
     ASSERT_EQ(options.size(), 5u);
-    const std::string prefix = "vm option -XX:ArchiveClassesAtExit=";
+    const std::string prefix = "vm option -XX:DumpLoadedClassList=";
     ASSERT_EQ(options[1].rfind(prefix, 0), 0u) << options[1];
-    const std::string temporary = options[1].substr(prefix.size());
-    // The temporary name is the archive's stem, the process id, ".jsa.tmp".
-    const std::string stem = temporary.substr(0, temporary.rfind('.', temporary.size() - 9));
-    const std::string archive = stem + ".jsa";
+    const std::string recording = options[1].substr(prefix.size());
     EXPECT_EQ(options[4], "vm option exit");
-    // The file exists before the VM does; the VM writes it as it ends; only
-    // then is it made the archive.
-    EXPECT_LT(IndexOf("newfile " + temporary),
+    // The file exists before the VM does; the VM has written it as it
+    // ends; only then is the builder started.
+    EXPECT_LT(IndexOf("newfile " + recording),
               IndexOf("vm create version=0x00010002 ignoreUnrecognized=0 nOptions=5"));
-    EXPECT_LT(IndexOf("vm archive " + temporary), IndexOf("vm destroy"));
-    EXPECT_LT(IndexOf("vm destroy"), IndexOf("rename " + temporary + " " + archive));
-    EXPECT_EQ(platform.fileContents.count(archive), 1u);
+    ASSERT_EQ(processes.started.size(), 1u);
+    const std::string start = "start " + processes.started[0].value;
+    EXPECT_LT(IndexOf("vm classlist " + recording), IndexOf("vm destroy"));
+    EXPECT_LT(IndexOf("vm destroy"), IndexOf(start));
+    EXPECT_EQ(processes.started[0].value.rfind("build 4242 ", 0), 0u);
     EXPECT_TRUE(Events("vm misuse").empty());
-
-    // The next run hands it over and asks for nothing to be written.
-    platform.events.clear();
-    fakejvm::Reset();
-    EXPECT_EQ(RunLauncher(platform), 0);
-    EXPECT_EQ(Events("vm option"),
-              (std::vector<std::string>{"vm option -Djava.class.path=viewer.jar",
-                                        "vm option -XX:SharedArchiveFile=" + archive,
-                                        "vm option -Xshare:auto", "vm option -Xlog:cds*=off"}));
-    EXPECT_TRUE(Events("vm archive").empty());
-    EXPECT_TRUE(Events("rename").empty());
 }
 
-TEST_F(WholeRun, SystemExitMakesTheArchiveInTheExitHook)
+TEST_F(WholeRun, SystemExitStartsTheBuilderInTheExitHook)
 {
     Configure("", false);
     ConfigureCache();
@@ -598,16 +611,39 @@ TEST_F(WholeRun, SystemExitMakesTheArchiveInTheExitHook)
     settings.exitStatus = 3;
     fakejvm::Reset(settings);
     fakejvm::SetExitFunction(&RecordProcessExit);
-    RunLauncher(platform);
+    RunLauncher(platform, nullptr, &processes);
     fakejvm::SetExitFunction(nullptr);
 
-    const std::vector<std::string> renames = Events("rename");
-    ASSERT_FALSE(renames.empty());
-    // Written, then committed by the hook, before the process would end.
-    const std::ptrdiff_t committed = IndexOf(renames[0]);
-    EXPECT_LT(IndexOf("vm exit 3"), committed);
-    EXPECT_LT(committed, IndexOf("process exit 3"));
+    ASSERT_FALSE(processes.started.empty());
+    // Recorded, then the builder started by the hook, before the process
+    // would end.
+    const std::ptrdiff_t started = IndexOf("start " + processes.started[0].value);
+    EXPECT_LT(IndexOf("vm exit 3"), started);
+    EXPECT_LT(started, IndexOf("process exit 3"));
     EXPECT_TRUE(Events("vm misuse").empty());
+}
+
+TEST_F(WholeRun, TheBuildersChildHasTheVmWriteTheArchiveAndCallsNoMain)
+{
+    Configure("", false);
+    ConfigureCache();
+    platform.environment["LAUNCHER_CACHE_BUILD"] = "dump 4242 4343";
+    fakejvm::SetExitFunction(&RecordProcessExit);
+    RunLauncher(platform, nullptr, &processes);
+    fakejvm::SetExitFunction(nullptr);
+    const std::vector<std::string> options = Events("vm option");
+    ASSERT_EQ(options.size(), 4u);
+    EXPECT_EQ(options[0], "vm option -Djava.class.path=viewer.jar");
+    EXPECT_EQ(options[1], "vm option -Xshare:dump");
+    const std::string list = options[2].substr(std::string("vm option -XX:SharedClassListFile=").size());
+    const std::string archive = options[3].substr(std::string("vm option -XX:SharedArchiveFile=").size());
+    EXPECT_EQ(list.substr(list.size() - 19), ".4242.classlist.tmp");
+    EXPECT_EQ(archive.substr(archive.size() - 13), ".4343.jsa.tmp");
+    EXPECT_LT(IndexOf("vm dump " + archive + " from " + list), IndexOf("process exit 0"));
+    EXPECT_TRUE(Events("vm main").empty());
+    EXPECT_EQ(IndexOf("splash closed"), -1);
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_TRUE(processes.started.empty());
 }
 
 // --- Programs whose main the runtime's launcher helper chooses -------------------
@@ -836,14 +872,14 @@ TEST_F(ProgramRun, TheStartupCachesHookStillRunsFirst)
     settings.mainExits = true;
     settings.exitStatus = 3;
     fakejvm::Reset(settings);
-    EXPECT_EQ(RunLauncher(platform), 0);
-    // One hook, the launcher's, which commits the archive and lets the
-    // program's own exit through.
+    EXPECT_EQ(RunLauncher(platform, nullptr, &processes), 0);
+    // One hook, the launcher's, which has the cache start its builder and
+    // lets the program's own exit through.
     EXPECT_EQ(Events("vm option exit").size(), 1u);
-    const std::vector<std::string> renames = Events("rename");
-    ASSERT_FALSE(renames.empty());
-    EXPECT_LT(IndexOf("vm exit 3"), IndexOf(renames[0]));
-    EXPECT_LT(IndexOf(renames[0]), IndexOf("process exit 3"));
+    ASSERT_FALSE(processes.started.empty());
+    const std::ptrdiff_t started = IndexOf("start " + processes.started[0].value);
+    EXPECT_LT(IndexOf("vm exit 3"), started);
+    EXPECT_LT(started, IndexOf("process exit 3"));
     EXPECT_TRUE(Events("refused").empty());
     EXPECT_TRUE(platform.messages.empty());
 }

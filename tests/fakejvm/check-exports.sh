@@ -3,7 +3,8 @@
 # Windows loader will see them:
 # which invocation entries each exports (undecorated, also on 32-bit), and
 # that each imports only Windows' own DLLs (plus fakejvmrt.dll where that is
-# the point).
+# the point); and that the runtime's C library user imports its C runtime
+# alone.
 #   check-exports.sh OBJDUMP FOLDER
 objdump="$1"
 out="$2"
@@ -43,7 +44,9 @@ only_windows_imports() {
 }
 
 for dll in "$out/jvm.dll" "$out/nocreate/jvm.dll" "$out/nodefaults/jvm.dll" \
-           "$out/needsrt/jvm.dll" "$out/needsrt/fakejvmrt.dll" "$out/splash/splashscreen.dll"; do
+           "$out/needsrt/jvm.dll" "$out/needsrt/fakejvmrt.dll" \
+           "$out/io/ucrtbase/fakejvmio.dll" "$out/io/msvcr100/fakejvmio.dll" \
+           "$out/splash/splashscreen.dll"; do
     [ -f "$dll" ] || { echo "FAIL: $dll missing"; failed=1; }
 done
 [ $failed -eq 0 ] || exit 1
@@ -85,6 +88,18 @@ if ! imports "$out/needsrt/jvm.dll" | grep -qx fakejvmrt.dll; then
     echo "FAIL: $out/needsrt/jvm.dll does not import fakejvmrt.dll"
     failed=1
 fi
+
+# The runtime's C library user: its streams are those of the one C runtime
+# it imports, and of no other.
+for crt in ucrtbase msvcr100; do
+    dll="$out/io/$crt/fakejvmio.dll"
+    expect "$dll" FakeJvmIoWrite present
+    expect "$dll" FakeJvmIoRead present
+    if [ "$(imports "$dll" | grep -v '^kernel32.dll$')" != "$crt.dll" ]; then
+        echo "FAIL: $dll imports $(imports "$dll" | tr '\n' ' '), expected $crt.dll alone"
+        failed=1
+    fi
+done
 
 [ $failed -eq 0 ] && echo "all export and import checks passed"
 exit $failed

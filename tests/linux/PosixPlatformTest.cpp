@@ -12,23 +12,9 @@
 #include "launcher/Configuration.h"
 #include "launcher/Launcher.h"
 #include "launcher/posix/PosixPlatform.h"
+#include "PosixTestSupport.h"
 
 namespace {
-
-// A fresh folder under the build's temporary space, removed afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/launcher-test-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 void WriteText(const std::string& path, const std::string& text)
 {
@@ -193,34 +179,6 @@ TEST(PosixRuntimes, EveryFolderUnderTheRootsInOrder)
     PosixPlatform none = MakePlatform();
     EXPECT_TRUE(none.InstalledRuntimes().empty());
 }
-
-// Sets or unsets an environment variable for one scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST(PosixRuntimes, DefaultRootsFollowTheEnvironment)
 {
@@ -438,10 +396,14 @@ TEST(PosixCacheFiles, NewFilesRenamesRemovalsAndListings)
     PosixPlatform platform = MakePlatform();
     const std::string a = dir.Path() + "/a.tmp";
     const std::string b = dir.Path() + "/b.jsa";
-    ASSERT_TRUE(platform.CreateNewFile(a));
+    ASSERT_TRUE(platform.CreateNewFile(a, ""));
     EXPECT_EQ(ReadText(a), "");
-    EXPECT_FALSE(platform.CreateNewFile(a));  // exists: never taken over
-    EXPECT_FALSE(platform.CreateNewFile(dir.Path() + "/missing/a.tmp"));
+    EXPECT_FALSE(platform.CreateNewFile(a, "x"));  // exists: never taken over
+    EXPECT_EQ(ReadText(a), "");
+    EXPECT_FALSE(platform.CreateNewFile(dir.Path() + "/missing/a.tmp", ""));
+    ASSERT_TRUE(platform.CreateNewFile(dir.Path() + "/record", "key 1\n"));
+    EXPECT_EQ(ReadText(dir.Path() + "/record"), "key 1\n");
+    ASSERT_TRUE(platform.RemoveFile(dir.Path() + "/record"));
 
     WriteText(a, "new");
     WriteText(b, "old");
@@ -494,6 +456,96 @@ TEST(PosixCacheFiles, ReadFileInPiecesHandsOverTheWholeFile)
     EXPECT_EQ(nothing.pieces, 0);
 }
 
+TEST(PosixCacheFiles, PlantedLinksAndPipesNeitherRedirectNorHang)
+{
+    TempDir dir;
+    PosixPlatform platform = MakePlatform();
+    const std::string victim = dir.Path() + "/victim";
+    WriteText(victim, "mine");
+    const std::string link = dir.Path() + "/x.record.tmp";
+    const std::string dangling = dir.Path() + "/y.record.tmp";
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(symlink((dir.Path() + "/made-through-the-link").c_str(), dangling.c_str()), 0);
+    EXPECT_FALSE(platform.CreateNewFile(link, "key 1\n"));
+    EXPECT_FALSE(platform.CreateNewFile(dangling, "key 1\n"));
+    EXPECT_EQ(ReadText(victim), "mine");
+    EXPECT_FALSE(platform.FileExists(dir.Path() + "/made-through-the-link"));
+
+    // A pipe named like a record: read as no file, at once.
+    const std::string pipe = dir.Path() + "/z.record";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    Collected nothing;
+    EXPECT_FALSE(platform.ReadFileInPieces(pipe, nothing));
+    std::string bytes;
+    EXPECT_FALSE(platform.ReadFileBytes(pipe, 4096, bytes));
+}
+
+TEST(PosixCacheFiles, OnlyWhatTheUserAloneCanChangeIsPrivate)
+{
+    TempDir dir;
+    PosixPlatform platform = MakePlatform();
+    const std::string folder = dir.Path() + "/cache/viewer/";
+    ASSERT_TRUE(platform.CreateFolder(folder));
+    const std::string file = folder + "a.jsa";
+    WriteText(file, "x");
+    chmod(file.c_str(), 0644);
+    std::string doubt;
+    EXPECT_TRUE(platform.IsPrivate(folder, doubt)) << doubt;
+    EXPECT_TRUE(platform.IsPrivate(file, doubt)) << doubt;
+
+    const std::string link = folder + "b.jsa";
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    const std::string pipe = folder + "c.record";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string shared = folder + "d.jsa";
+    WriteText(shared, "x");
+    chmod(shared.c_str(), 0664);
+    const struct {
+        std::string path;
+        std::string doubt;
+    } cases[] = {
+        {link, link + " is a symbolic link"},
+        {pipe, pipe + " is neither a file nor a folder"},
+        {shared, shared + " can be written by others"},
+        {folder + "missing", folder + "missing cannot be examined"},
+    };
+    for (const auto& c : cases) {
+        doubt.clear();
+        EXPECT_FALSE(platform.IsPrivate(c.path, doubt)) << c.path;
+        EXPECT_EQ(doubt, c.doubt);
+    }
+
+    // A folder above it that others can write in: they could put another
+    // folder in the cache's place.
+    const std::string above = dir.Path() + "/cache";
+    chmod(above.c_str(), 0777);
+    doubt.clear();
+    EXPECT_FALSE(platform.IsPrivate(file, doubt));
+    EXPECT_EQ(doubt, above + " can be written by others");
+    chmod(above.c_str(), 01777);  // sticky, as /tmp: entries stay their owners'
+    doubt.clear();
+    EXPECT_TRUE(platform.IsPrivate(file, doubt)) << doubt;
+    chmod(above.c_str(), 0700);
+
+    chmod(folder.c_str(), 0770);
+    doubt.clear();
+    EXPECT_FALSE(platform.IsPrivate(folder, doubt));
+    EXPECT_EQ(doubt, dir.Path() + "/cache/viewer can be written by others");
+    chmod(folder.c_str(), 0700);
+
+    // Another user's: only root can make one.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        doubt.clear();
+        EXPECT_FALSE(platform.IsPrivate(file, doubt));
+        EXPECT_EQ(doubt, file + " belongs to user 65534, not to user 0");
+        ASSERT_EQ(chown(above.c_str(), 65534, 65534), 0);
+        doubt.clear();
+        EXPECT_FALSE(platform.IsPrivate(folder, doubt));
+        EXPECT_EQ(doubt, above + " belongs to user 65534, not to user 0");
+    }
+}
+
 TEST(PosixCacheFiles, FileStatusFreeSpaceAndProcess)
 {
     TempDir dir;
@@ -519,6 +571,8 @@ TEST(PosixCacheFiles, FileStatusFreeSpaceAndProcess)
     EXPECT_FALSE(platform.FreeSpace(dir.Path() + "/missing", bytes));
 
     EXPECT_EQ(platform.ProcessId(), static_cast<unsigned long>(getpid()));
+    const std::uint64_t now = static_cast<std::uint64_t>(time(nullptr));
+    EXPECT_LE(platform.CurrentTime() - now, 2u);
 }
 
 }  // namespace

@@ -8,16 +8,19 @@ is a decoy whose libjvm.so is an empty file, so that choosing it fails
 loudly with the message naming its path.
 """
 import os
+import platform
 import shutil
 import unittest
 
 from harness import (JDK_HOME, LAUNCHER, PROBE_CLASSES, SYSTEM_JVM_ROOT, ScratchTestCase,
                      installed_jdks, run)
 
-DOWNLOAD = "https://www.java.com/en/download/manual.jsp"
+DOWNLOAD = "https://adoptium.net"  # the launcher's own download page
 # A library of another machine: the i386 C library, which Wine's 32-bit part
 # brings (scripts/setup.sh installs it).
 I386_LIBRARY = "/usr/lib/i386-linux-gnu/libc.so.6"
+# The folder under lib/ where a Java 8 runtime of this machine keeps its VM.
+JAVA8_ARCH = {"x86_64": "amd64", "aarch64": "aarch64", "i686": "i386"}.get(platform.machine(), "")
 NOT_FOUND = "The Java Runtime Environment (JRE) was not found. Please download and install a JRE (%s) from:\n" + DOWNLOAD + "\n"
 
 
@@ -44,7 +47,7 @@ class LauncherTestCase(ScratchTestCase):
             f.write(text.encode("utf-8") if isinstance(text, str) else text)
 
     def configure(self, main="probe.EchoArgs", jre_path=None, minimum="", maximum="",
-                  preferred="", parameters=""):
+                  preferred="", parameters="", download_page=None):
         lines = ["[Class Path]", "Class Path=" + PROBE_CLASSES,
                  "[Java Runtime Environment]", "Main Class=" + main,
                  "Virtual Machine Parameters=-Decho.out=%s %s" % (self.echo, parameters),
@@ -52,6 +55,8 @@ class LauncherTestCase(ScratchTestCase):
                  "Preferred versions=" + preferred]
         if jre_path is not None:
             lines.append("JRE Path=" + jre_path)
+        if download_page is not None:
+            lines.append("Download Page=" + download_page)
         self.write_ini("\n".join(lines) + "\n")
 
     def runtime(self, folder, real=True, release=None):
@@ -179,11 +184,18 @@ class RuntimeSourcesTest(LauncherTestCase):
 
     def test_vm_library_locations_in_order(self):
         real = os.path.join(JDK_HOME, "lib", "server", "libjvm.so")
+        arch = JAVA8_ARCH
         cases = [
             ("lib/server before lib/client", ["lib/server/libjvm.so"], ["lib/client/libjvm.so"]),
-            ("lib/client before the Java 8 layout", ["lib/client/libjvm.so"],
-             ["jre/lib/amd64/server/libjvm.so"]),
-            ("the Java 8 layout of a JDK", ["jre/lib/amd64/server/libjvm.so"], []),
+            ("lib/client before the Java 8 layouts", ["lib/client/libjvm.so"],
+             ["lib/%s/server/libjvm.so" % arch, "jre/lib/%s/server/libjvm.so" % arch]),
+            ("a Java 8 JRE of its own", ["lib/%s/server/libjvm.so" % arch],
+             ["lib/%s/client/libjvm.so" % arch, "jre/lib/%s/server/libjvm.so" % arch]),
+            ("its client VM", ["lib/%s/client/libjvm.so" % arch],
+             ["jre/lib/%s/server/libjvm.so" % arch]),
+            ("the Java 8 layout of a JDK", ["jre/lib/%s/server/libjvm.so" % arch],
+             ["jre/lib/%s/client/libjvm.so" % arch]),
+            ("its client VM", ["jre/lib/%s/client/libjvm.so" % arch], []),
         ]
         for what, working, decoys in cases:
             with self.subTest(what):
@@ -205,6 +217,19 @@ class RuntimeSourcesTest(LauncherTestCase):
                 self.configure(minimum=minimum, maximum=maximum)
                 code, out, err = self.launch()
                 self.assertEqual((code, out, err.decode()), (255, b"", NOT_FOUND % requirement))
+
+    def test_download_page(self):
+        page = "https://downloads.example.com/java?os=linux&arch=x64"
+        self.configure(minimum="1.8", download_page=page)
+        code, out, err = self.launch()
+        self.assertEqual((code, out, err.decode()),
+                         (255, b"", NOT_FOUND.replace(DOWNLOAD, page) % "minimum version 1.8"))
+        # Not a web address: refused before any runtime is looked for.
+        self.configure(download_page="file:///etc/passwd")
+        code, out, err = self.launch()
+        self.assertEqual((code, out), (255, b""))
+        self.assertEqual(err.decode(), "The Download Page in the INI file is not an http:// or "
+                                       "https:// address: file:///etc/passwd\n")
 
     def test_configured_decoy_names_the_library_and_the_loader_error(self):
         decoy = self.runtime(self.path("decoy"), real=False)
@@ -297,6 +322,78 @@ class InstalledRuntimeFoldersTest(LauncherTestCase):
                     self.assertEqual((code, err.decode()), (255, NOT_FOUND % "minimum version 23"))
                 else:
                     self.assertEqual(code, 0, err)
+
+
+class Java8LayoutsTest(LauncherTestCase):
+    """Java 8 runtimes as they lie on disk: a JRE of its own keeps its VM in
+    lib/<arch>/server, and a JDK 8's jre folder (a usual JAVA_HOME) has no
+    release file and no digit in its name; its version comes from the JDK's
+    release file or folder name. A runtime whose version nothing tells comes
+    after every known one. Only the runtime that should be chosen is real."""
+
+    def java8(self, home, real, release=None):
+        vm = os.path.join(home, "lib", JAVA8_ARCH, "server")
+        os.makedirs(vm)
+        if real:
+            os.symlink(os.path.join(JDK_HOME, "lib", "server", "libjvm.so"),
+                       os.path.join(vm, "libjvm.so"))
+        else:
+            open(os.path.join(vm, "libjvm.so"), "wb").close()
+        if release is not None:
+            with open(os.path.join(home, "release"), "w") as f:
+                f.write('JAVA_VERSION="%s"\n' % release)
+
+    def lay_out(self, chosen):
+        for folder in (self.jvm_root, self.path("opt")):
+            shutil.rmtree(folder, ignore_errors=True)
+        os.mkdir(self.jvm_root)
+        self.runtime(os.path.join(self.jvm_root, "jdk-21"), real=chosen == "jdk-21",
+                     release="21.0.2")
+        self.runtime(os.path.join(self.jvm_root, "jdk-25"), real=chosen == "jdk-25", release="25")
+        self.java8(os.path.join(self.jvm_root, "jre1.8.0_401"), chosen == "jre8", "1.8.0_401")
+        jdk8_jre = self.path("opt", "jdk1.8.0_392", "jre")
+        self.java8(jdk8_jre, chosen == "jdk8 jre")
+        unknown = self.runtime(self.path("opt", "tools", "java"), real=chosen == "unknown")
+        return {"jdk8 jre": jdk8_jre, "unknown": unknown}
+
+    def test_java_8_layouts_and_homes_of_unknown_version(self):
+        self.assertTrue(JAVA8_ARCH, "no Java 8 folder name known for " + platform.machine())
+        cases = [
+            # JAVA_HOME, maximum, preferred versions, the one chosen
+            ("unknown", "", "", "jdk-25"),
+            ("unknown", "", "1.8.0_401", "jre8"),
+            ("jdk8 jre", "", "", "jdk-25"),
+            ("jdk8 jre", "1.8", "", "jre8"),
+            ("jdk8 jre", "1.8.0_400", "", "jdk8 jre"),
+            ("jdk8 jre", "", "21;1.8", "jdk-21"),
+            ("jdk8 jre", "", "1.8.0_392", "jdk8 jre"),
+        ]
+        for java_home, maximum, preferred, chosen in cases:
+            with self.subTest(java_home=java_home, maximum=maximum, preferred=preferred):
+                homes = self.lay_out(chosen)
+                self.configure(maximum=maximum, preferred=preferred)
+                trace = self.path("trace.txt")
+                if os.path.exists(trace):
+                    os.remove(trace)
+                code, _, err = self.launch(env={"JAVA_HOME": homes[java_home],
+                                                "LAUNCHER_TRACE": trace})
+                with open(trace) as f:
+                    self.assertEqual(code, 0, err.decode() + f.read())
+        # What the trace says of each home.
+        with open(trace) as f:
+            lines = f.read().splitlines()
+        self.assertIn("runtime: JAVA_HOME: home %s/, version 1.8.0.392 (folder name): chosen"
+                      % homes["jdk8 jre"], lines)
+        self.lay_out("jdk-25")
+        self.configure()
+        os.remove(trace)
+        code, _, err = self.launch(env={"JAVA_HOME": homes["unknown"].rstrip("/"),
+                                        "LAUNCHER_TRACE": trace})
+        self.assertEqual(code, 0, err)
+        with open(trace) as f:
+            lines = f.read().splitlines()
+        self.assertIn("runtime: JAVA_HOME: home %s/, version unknown: not chosen"
+                      % homes["unknown"].rstrip("/"), lines)
 
 
 class TraceTest(LauncherTestCase):
@@ -550,7 +647,7 @@ class JavaFailuresTest(LauncherTestCase):
             ("missing class", "org.demo.Missing", "", 255,
              ["java.lang.NoClassDefFoundError: org/demo/Missing",
               "Could not find the main class org/demo/Missing.\n"]),
-            ("main throws", "probe.Throws", "", 0,
+            ("main throws", "probe.Throws", "", 1,
              ["java.lang.IllegalStateException: thrown by main"]),
             ("no static main", "probe.NoMain", "", 255, ["java.lang.NoSuchMethodError"]),
             ("unknown VM option", "probe.EchoArgs", "-Xbogus", 255,

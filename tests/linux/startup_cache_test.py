@@ -1,17 +1,21 @@
 """The startup cache end to end: the Linux launcher with the real runtimes
-writing and using archives of the application's classes.
+recording, building and using archives of the application's classes.
 
 Each test gives the launcher a cache folder of its own (XDG_CACHE_HOME) and
 reads what the cache did from the "cache:" lines of the launcher's trace
-(LAUNCHER_TRACE). A run with the cache must end as one without it: with
-the application's exit code, and with nothing on standard output or error
-that the application did not print (the probes print nothing).
+(LAUNCHER_TRACE), which the builder the run starts in the background
+appends to as well: a run that recorded waits for the builder's last line.
+A run with the cache must end as one without it: with the application's
+exit code, and with nothing on standard output or error that the
+application did not print (the probes print nothing).
 
 The application is the probe classes in a jar: a runtime archives no
 classes from a folder.
 """
 import os
+import re
 import shutil
+import signal
 import subprocess
 import time
 import unittest
@@ -20,16 +24,34 @@ from harness import (JDK_HOME, PROBE_CLASSES, PROBE_JAR, SYSTEM_JVM_ROOT, TIMEOU
                      feature, installed_jdks, java_version, run)
 from launcher_test import LauncherTestCase
 
-MAGIC = b"\xa8\xab\x0b\xf0"
+MAGIC = b"\xa2\xab\x0b\xf0"
+# Generous: the builder starts a runtime that writes the archive.
+BUILD_TIMEOUT = 300
 SLOW_ARCHIVE_WRITE = os.environ.get("SLOW_ARCHIVE_WRITE", "")
 
 
 def newer_runtime():
-    """The newest runtime under /usr/lib/jvm newer than Java 17 that can
-    share classes, or None."""
-    newer = [home for release, home in installed_jdks()
-             if release > 17 and os.path.isfile(os.path.join(home, "lib", "server", "classes.jsa"))]
+    """The newest runtime under /usr/lib/jvm newer than Java 17, or None."""
+    newer = [home for release, home in installed_jdks() if release > 17]
     return newer[-1] if newer else None
+
+
+def builder_processes(recorder=None):
+    """Process ids of the running builders (of the run recorder, if given)."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % name, "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        for entry in environment:
+            if entry.startswith(b"LAUNCHER_CACHE_BUILD=build ") and (
+                    recorder is None or entry.split()[1] == str(recorder).encode()):
+                found.append(int(name))
+    return found
 
 
 class StartupCacheTestCase(LauncherTestCase):
@@ -67,15 +89,30 @@ class StartupCacheTestCase(LauncherTestCase):
             lines.append("JRE Path=" + jre_path)
         self.write_ini("\n".join(lines) + "\n")
 
-    def launch_cached(self, *arguments, env=None):
-        """One run; (exit code, stdout, stderr, the trace's cache lines)."""
+    def launch_cached(self, *arguments, env=None, wait=True):
+        """One run; (exit code, stdout, stderr, the trace's cache lines).
+        When it recorded, the lines of the builder it started too, once that
+        has ended (unless wait is false)."""
         for path in (self.trace, self.class_log):
             if os.path.exists(path):
                 os.remove(path)
         full_env = {"XDG_CACHE_HOME": self.cache_root, "LAUNCHER_TRACE": self.trace}
         full_env.update(env or {})
         code, out, err = self.launch(*arguments, env=full_env)
-        return code, out, err, self.cache_lines()
+        lines = self.cache_lines()
+        if wait and any(line.startswith("cache: recorded ") for line in lines):
+            lines = self.wait_for_builder()
+        return code, out, err, lines
+
+    def wait_for_builder(self):
+        """The trace's cache lines once the builder has said how it ended."""
+        deadline = time.monotonic() + BUILD_TIMEOUT
+        while time.monotonic() < deadline:
+            lines = self.cache_lines()
+            if any(line.startswith("cache: builder: ") for line in lines):
+                return lines
+            time.sleep(0.1)
+        self.fail("the builder did not end within %d s: %s" % (BUILD_TIMEOUT, self.cache_lines()))
 
     def cache_lines(self):
         if not os.path.exists(self.trace):
@@ -105,12 +142,13 @@ class StartupCacheTestCase(LauncherTestCase):
         return os.path.join(self.folder, archives[0])
 
     def assert_only_the_archive(self):
-        """An archive and its record, nothing left half-done beside them."""
+        """An archive, its record and its builders' lock, nothing left
+        half-done beside them."""
         files = self.cache_files()
-        self.assertEqual(len(files), 2, files)
+        self.assertEqual(len(files), 3, files)
         stem = os.path.splitext(self.archive())[0]
         self.assertEqual([os.path.join(self.folder, name) for name in files],
-                         [stem + ".jsa", stem + ".record"])
+                         [stem + ".jsa", stem + ".lock", stem + ".record"])
         with open(self.archive(), "rb") as f:
             self.assertEqual(f.read(4), MAGIC)
 
@@ -118,7 +156,7 @@ class StartupCacheTestCase(LauncherTestCase):
         with open(self.class_log) as f:
             for line in f:
                 if " %s source: " % class_name in line:
-                    return "shared objects file (top)" in line
+                    return "source: shared objects file" in line
         self.fail("%s was not loaded" % class_name)
 
 
@@ -128,7 +166,7 @@ class CreateAndUse(StartupCacheTestCase):
         self.configure_cache(parameters="-Xlog:class+load=info:file=" + self.class_log)
         first = self.launch_cached("a")
         self.assert_clean(first)
-        self.assert_did(first, "cache: creating ", "(no archive yet)", "cache: created ")
+        self.assert_did(first, "cache: recording for ", "(no archive yet)", "cache: builder: created ")
         self.assert_only_the_archive()
         self.assertFalse(self.loaded_from_the_archive("probe.EchoArgs"))
         written = os.stat(self.archive()).st_mtime_ns
@@ -150,7 +188,7 @@ class CreateAndUse(StartupCacheTestCase):
                 arguments = ["3"] if where == "main" else ["3", "thread"]
                 created = self.launch_cached(*arguments)
                 self.assert_clean(created, 3)
-                self.assert_did(created, "cache: creating ", "cache: created ")
+                self.assert_did(created, "cache: recording for ", "cache: builder: created ")
                 self.assert_only_the_archive()
                 used = self.launch_cached(*arguments)
                 self.assert_clean(used, 3)
@@ -188,49 +226,46 @@ class DamagedOrUnfitting(StartupCacheTestCase):
     def test_a_damaged_archive_is_made_anew(self):
         self.configure_cache()
         self.assert_clean(self.launch_cached())
-        for how, reason in (("corrupted", "the archive's contents are not the ones recorded"),
+        for how, reason in (("corrupted", "the archive was changed since it was made"),
                             ("truncated", "the archive's size is not the one recorded"),
-                            ("header zeroed", "the archive's contents are not the ones recorded")):
+                            ("header zeroed", "the archive was changed since it was made")):
             with self.subTest(how):
                 self.damage(how)
                 result = self.launch_cached()
                 self.assert_clean(result)
-                self.assert_did(result, "(%s)" % reason, "cache: created ")
+                self.assert_did(result, "(%s)" % reason, "cache: builder: created ")
                 self.assert_only_the_archive()
         self.assert_did(self.launch_cached(), "cache: using ")
 
-    def test_another_class_path_or_a_replaced_jar_makes_it_anew(self):
+    def test_a_replaced_jar_makes_it_anew_and_another_class_path_makes_its_own(self):
         other = self.path("other.jar")
         shutil.copy(PROBE_JAR, other)
-        self.configure_cache()
-        self.assert_did(self.launch_cached(), "cache: created ")
+        self.configure_cache(class_path=PROBE_JAR + ":" + other)
+        self.assert_did(self.launch_cached(), "cache: builder: created ")
         archive = self.archive()
-        for what, change in (
-                ("another class path", lambda: self.configure_cache(
-                    class_path=PROBE_JAR + ":" + other)),
-                ("a jar replaced", lambda: os.utime(other, ns=(1, 1000000000))),
-                ("another VM parameter", lambda: self.configure_cache(
-                    class_path=PROBE_JAR + ":" + other, parameters="-Xss2m"))):
-            with self.subTest(what):
-                change()
-                made = self.launch_cached()
-                self.assert_clean(made)
-                self.assert_did(made, "(the archive was made for another class path, runtime "
-                                "build or VM options)", "cache: created " + archive)
-                self.assert_only_the_archive()
-                used = self.launch_cached()
-                self.assert_clean(used)
-                self.assert_did(used, "cache: using " + archive)
+        os.utime(other, ns=(1, 1000000000))
+        made = self.launch_cached()
+        self.assert_clean(made)
+        self.assert_did(made, "(the archive was made for another class path, runtime "
+                        "build or VM options)", "cache: builder: created " + archive)
+        self.assert_only_the_archive()
+        self.assert_did(self.launch_cached(), "cache: using " + archive)
+
+        self.configure_cache()
+        own = self.launch_cached()
+        self.assert_clean(own)
+        self.assert_did(own, "(no archive yet)", "cache: builder: created ")
+        self.assertNotIn("cache: builder: created " + archive, own[3])
 
     def test_a_runtime_update_gets_an_archive_of_its_own(self):
         self.configure_cache()
-        self.assert_did(self.launch_cached(), "cache: created ")
+        self.assert_did(self.launch_cached(), "cache: builder: created ")
         first = self.archive()
         with open(os.path.join(self.app_dir, "jre", "release"), "w") as f:
             f.write('JAVA_VERSION="%s.1"\n' % self.version)
         updated = self.launch_cached()
         self.assert_clean(updated)
-        self.assert_did(updated, "cache: created ")
+        self.assert_did(updated, "cache: builder: created ")
         archives = [name for name in self.cache_files() if name.endswith(".jsa")]
         self.assertEqual(len(archives), 2, self.cache_files())
         self.assertIn(os.path.basename(first), archives)
@@ -278,7 +313,7 @@ class Troubles(StartupCacheTestCase):
         self.assert_clean(result)
         self.assert_did(result, "cache: skipped: no archive yet, and only ",
                         " MB are free in " + self.folder + "/")
-        self.assertEqual(self.cache_files(), [])
+        self.assertEqual([name for name in self.cache_files() if not name.endswith(".lock")], [])
 
     def mount(self, arguments):
         """Mounts as asked (the last argument is the folder); unmounted at
@@ -310,42 +345,243 @@ class Troubles(StartupCacheTestCase):
         for process in processes:
             out, err = process.communicate(timeout=TIMEOUT)
             self.assertEqual((process.returncode, out, err), (0, b"", b""))
+        # Each recorded and started a builder: one makes the archive, the
+        # other finds it at work (or, later, nothing to do).
+        self.wait_until(lambda: self.archives() and not builder_processes())
+        result = self.launch_cached()
+        self.assert_clean(result)
+        self.assert_did(result, "cache: using ")
         self.assert_only_the_archive()
-        # Whichever archive won is complete; its record may be the other
-        # run's, and then the next run makes it anew.
-        self.assert_clean(self.launch_cached())
-        self.assert_did(self.launch_cached(), "cache: using ")
 
-    def test_a_run_killed_while_the_runtime_writes_leaves_nothing_that_is_used(self):
-        # The runtime is held back after the first part of the archive,
-        # before its header, and killed there.
+    def archives(self):
+        return [name for name in self.cache_files() if name.endswith(".jsa")]
+
+    def wait_until(self, condition, timeout=BUILD_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.1)
+        self.fail("waited %d s in vain: %s" % (timeout, self.cache_files()))
+
+    def test_a_builder_at_work_and_killed_halfway(self):
+        # The builder's runtime is held back after the first part of the
+        # archive, before its header.
         self.configure_cache()
-        env = self.environment()
-        env["LD_PRELOAD"] = SLOW_ARCHIVE_WRITE
-        process = subprocess.Popen([self.app], env=env, cwd=self.dir, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            deadline = time.monotonic() + TIMEOUT
-            while time.monotonic() < deadline and process.poll() is None:
-                if any(name.endswith(".jsa.tmp") and os.path.getsize(os.path.join(self.folder, name))
-                       for name in self.cache_files()):
-                    break
-                time.sleep(0.02)
-        finally:
-            process.kill()
-            process.wait(timeout=TIMEOUT)
+        recorded = self.launch_cached(env={"LD_PRELOAD": SLOW_ARCHIVE_WRITE}, wait=False)
+        self.assert_clean(recorded)
+        self.assert_did(recorded, "cache: recording for ", "cache: recorded ")
+        archive = os.path.join(self.folder, recorded[3][0].split()[3])
+
+        def half_written():
+            return any(name.endswith(".jsa.tmp") and os.path.getsize(os.path.join(self.folder, name))
+                       for name in self.cache_files())
+        self.wait_until(half_written)
+        builders = builder_processes()
+        self.assertEqual(len(builders), 1)
+
+        # Starts while it works launch as if there were no cache.
+        for _ in range(2):
+            result = self.launch_cached()
+            self.assert_clean(result)
+            self.assertEqual(result[3], ["cache: skipped: a builder is making %s now" % archive])
+
+        # Killed with its runtime: nothing a start would use is left.
+        os.killpg(os.getpgid(builders[0]), signal.SIGKILL)
+        self.wait_until(lambda: not builder_processes(), timeout=TIMEOUT)
+        self.assertEqual(self.archives(), [])
         leftovers = [name for name in self.cache_files() if name.endswith(".tmp")]
-        self.assertEqual(len(leftovers), 1, self.cache_files())
-        with open(os.path.join(self.folder, leftovers[0]), "rb") as f:
-            half = f.read()
-        self.assertGreater(len(half), 4096)  # written in part, its header not yet
-        self.assertNotEqual(half[:4], MAGIC)
-        self.assertFalse(any(name.endswith(".jsa") for name in self.cache_files()))
+        self.assertTrue(leftovers, self.cache_files())
 
         result = self.launch_cached()
         self.assert_clean(result)
-        self.assert_did(result, "cache: removed the leftover " + os.path.join(self.folder, leftovers[0]),
-                        "cache: creating ", "cache: created ")
+        self.assert_did(result, "cache: removed the leftover ", "cache: recording for " + archive,
+                        "cache: builder: created " + archive)
+        self.assert_only_the_archive()
+        self.assert_did(self.launch_cached(), "cache: using " + archive)
+
+    def test_a_folder_that_turns_read_only_before_the_build(self):
+        self.configure_cache()
+        os.makedirs(self.folder)
+        result = self.launch_cached(wait=False)
+        self.assert_clean(result)
+        self.assert_did(result, "cache: recorded ")
+        if os.geteuid() == 0:
+            if not self.mount(["--bind", self.folder, self.folder]) or subprocess.run(
+                    ["mount", "-o", "remount,bind,ro", self.folder], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, timeout=TIMEOUT).returncode != 0:
+                self.skipTest("root cannot mount a read-only folder here")
+        else:
+            os.chmod(self.folder, 0o555)
+            self.addCleanup(os.chmod, self.folder, 0o755)
+        self.assertIn("cache: builder: failed to make ", "\n".join(self.wait_for_builder()))
+        self.assertEqual(self.archives(), [])
+        # The next run cannot record there: it launches without the cache.
+        again = self.launch_cached()
+        self.assert_clean(again)
+        self.assert_did(again, "cache: skipped: no archive yet, and ", " cannot be written")
+
+    def test_a_recording_for_another_runtime_build_is_dropped(self):
+        self.configure_cache()
+        self.assert_did(self.launch_cached(), "cache: builder: created ")
+        archive = self.archive()
+        stem = os.path.splitext(archive)[0]
+        written = os.stat(archive).st_mtime_ns
+        # A recording whose run has ended, made before the runtime or a jar
+        # changed: its key is not this configuration's.
+        recorder = 4000000
+        while os.path.exists("/proc/%d" % recorder):
+            recorder += 1
+        recording = "%s.%d.classlist.tmp" % (stem, recorder)
+        with open(recording, "w") as f:
+            f.write("java/lang/Object id: 0\nprobe/EchoArgs id: 1\n")
+        os.remove(self.trace)
+        env = self.environment()
+        env.update({"LAUNCHER_TRACE": self.trace,
+                    "LAUNCHER_CACHE_BUILD": "build %d 0123456789abcdef" % recorder})
+        done = subprocess.run([self.app], env=env, cwd=self.dir, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"", b""))
+        self.assertEqual(self.cache_lines(), [
+            "cache: builder: dropped %s: it was recorded for another class path, runtime build "
+            "or VM options" % recording])
+        self.assertFalse(os.path.exists(recording))
+        self.assertEqual(os.stat(archive).st_mtime_ns, written)
+        self.assert_did(self.launch_cached(), "cache: using " + archive)
+
+
+class Trust(StartupCacheTestCase):
+    """The runtime maps the archive as code, unchecked: nothing in the cache
+    that someone else could have changed is used, or even read."""
+
+    def test_what_others_could_change_is_never_used(self):
+        def pipe(path):
+            os.remove(path)
+            os.mkfifo(path)
+            return "is neither a file nor a folder"
+
+        def link(path):
+            shutil.copy(path, path + ".copy")
+            os.remove(path)
+            os.symlink(path + ".copy", path)
+            return "is a symbolic link"
+
+        def writable(path):
+            os.chmod(path, 0o775)
+            return "can be written by others"
+
+        def foreign(path):
+            os.chown(path, 65534, 65534)
+            return "belongs to user 65534, not to user 0"
+
+        cases = [("a pipe named like the record", ".record", pipe),
+                 ("a record that is a link", ".record", link),
+                 ("a folder others can write in", None, writable),
+                 ("an archive that is a link", ".jsa", link)]
+        if os.geteuid() == 0:
+            cases += [("another user's folder", None, foreign),
+                      ("another user's archive", ".jsa", foreign)]
+        self.configure_cache()
+        for what, suffix, change in cases:
+            with self.subTest(what):
+                shutil.rmtree(self.cache_root, ignore_errors=True)
+                self.assert_did(self.launch_cached(), "cache: builder: created ")
+                path = self.folder if suffix is None else os.path.splitext(self.archive())[0] + suffix
+                doubt = change(path)
+                before = self.cache_files()
+                # A pipe would hold the start until someone writes to it.
+                result = self.launch_cached()
+                self.assert_clean(result)
+                self.assertEqual(result[3], ["cache: skipped: %s %s" % (path, doubt)])
+                self.assertEqual(self.cache_files(), before)
+
+    def test_options_from_the_environment(self):
+        self.configure_cache()
+        # The runtime reads _JAVA_OPTIONS after the launcher's own options;
+        # sharing turned off there ends a run that writes an archive.
+        code, out, err, lines = self.launch_cached(env={"_JAVA_OPTIONS": "-Xshare:off"})
+        self.assertEqual((code, out, err), (0, b"", b"Picked up _JAVA_OPTIONS: -Xshare:off\n"))
+        self.assertEqual(lines, ["cache: skipped: _JAVA_OPTIONS holds -Xshare:off"])
+
+        # Options from the environment are part of the configuration: each
+        # set keeps an archive of its own.
+        for value, did in (("-Dlauncher.test=1", "cache: builder: created "),
+                           ("-Dlauncher.test=2", "cache: builder: created "),
+                           ("-Dlauncher.test=1", "cache: using ")):
+            result = self.launch_cached(env={"JAVA_TOOL_OPTIONS": value})
+            self.assertEqual(result[:2], (0, b""))
+            self.assert_did(result, did)
+        self.assertEqual(len([name for name in self.cache_files() if name.endswith(".jsa")]), 2)
+
+
+class Growth(StartupCacheTestCase):
+    """Configurations that share a cache folder keep their own archives, and
+    archives nothing uses any more are removed."""
+
+    def alternate(self, first, second):
+        """first() and second() set up one configuration each: taking turns,
+        each makes its archive once and uses it afterwards."""
+        for turn, did in ((0, "cache: builder: created "), (1, "cache: using "), (2, "cache: using ")):
+            for configure in (first, second):
+                with self.subTest(turn=turn, configuration=configure.__name__):
+                    configure()
+                    result = self.launch_cached()
+                    self.assert_clean(result)
+                    self.assert_did(result, did)
+
+    def test_an_installed_and_a_portable_copy(self):
+        # The same configuration file beside each, naming the copy's own jar
+        # and one installed runtime.
+        shutil.copy(PROBE_JAR, self.app_dir)
+        runtime = self.make_runtime(self.path("installed-jre"), self.version)
+        self.configure_cache(class_path="%EXEDIR%/probe.jar", jre_path=runtime)
+        portable = self.path("portable")
+        shutil.copytree(self.app_dir, portable, symlinks=True)
+        installed = self.app
+
+        def first():
+            self.app = installed
+
+        def second():
+            self.app = os.path.join(portable, "viewer")
+        self.alternate(first, second)
+
+    def test_two_runtimes_of_one_version(self):
+        # Homes that differ in one byte only, at an offset of 4 to 7 in an
+        # 8-byte word of the text the archive's name is made from.
+        padding = "x" * ((4 - len(self.dir) - 1) % 8)
+        homes = [self.make_runtime(self.path(padding + letter), self.version) for letter in "ab"]
+
+        def first():
+            self.configure_cache(jre_path=homes[0])
+
+        def second():
+            self.configure_cache(jre_path=homes[1])
+        self.alternate(first, second)
+
+    def test_archives_of_a_removed_runtime_or_unused_for_a_month_are_removed(self):
+        removed = self.make_runtime(self.path("removed-jre"), self.version)
+        self.configure_cache(jre_path=removed)
+        self.assert_did(self.launch_cached(), "cache: builder: created ")
+        gone = self.archive()
+        shutil.rmtree(removed)
+        self.configure_cache()
+        result = self.launch_cached()
+        self.assert_clean(result)
+        self.assert_did(result, "cache: builder: created ", "cache: removed %s (its runtime is gone)" % gone)
+        self.assert_only_the_archive()
+
+        unused = self.archive()
+        record = os.path.splitext(unused)[0] + ".record"
+        with open(record) as f:
+            text = f.read()
+        used = int(re.search(r"^used (\d+)$", text, re.M).group(1))
+        with open(record, "w") as f:
+            f.write(text.replace("used %d" % used, "used %d" % (used - 31 * 24 * 3600)))
+        self.configure_cache(parameters="-Xss2m")
+        result = self.launch_cached()
+        self.assert_clean(result)
+        self.assert_did(result, "cache: builder: created ", "cache: removed %s (unused for 31 days)" % unused)
         self.assert_only_the_archive()
 
 
@@ -362,7 +598,7 @@ class NewerRuntime(StartupCacheTestCase):
         self.configure_cache(parameters="-Xlog:class+load=info:file=" + self.class_log)
         created = self.launch_cached()
         self.assert_clean(created)
-        self.assert_did(created, "cache: creating ", "cache: created ")
+        self.assert_did(created, "cache: recording for ", "cache: builder: created ")
         self.assertIn("/java%d-" % feature(self.version), self.archive())
         self.assert_only_the_archive()
         used = self.launch_cached()
@@ -374,7 +610,7 @@ class NewerRuntime(StartupCacheTestCase):
         self.configure_cache(main="probe.Exits")
         exited = self.launch_cached("3")
         self.assert_clean(exited, 3)
-        self.assert_did(exited, "cache: created ")
+        self.assert_did(exited, "cache: builder: created ")
         self.assert_only_the_archive()
 
 

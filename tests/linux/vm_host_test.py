@@ -50,9 +50,10 @@ class VmHostTest(ScratchTestCase):
         self.assertIn("java.lang.NoSuchMethodError", text)
         self.assertNotIn("No main method found in specified class.", text)
 
-    def test_main_that_throws_still_succeeds(self):
+    def test_main_that_throws_is_described_and_gives_one(self):
+        # A console program's code for an uncaught exception, as java's.
         code, _, err = self.scenario("probe/Throws")
-        self.assertEqual(code, 0, err)
+        self.assertEqual(code, 1, err)
         self.assertIn(b"java.lang.IllegalStateException: thrown by main", err)
 
     def test_unknown_vm_option_fails_the_creation(self):

@@ -113,6 +113,52 @@ INSTANTIATE_TEST_SUITE_P(Keys, MissingRequiredKeyTest, ::testing::Values(
     MissingKeyCase{"Class Path", "Class Path", "Java Class Path was not specified in INI file."},
     MissingKeyCase{kJre, "Main Class", "Main class was not specified in INI file."}));
 
+// The shell opens the download page when the user clicks it, and it runs
+// whatever it is handed: only web addresses are taken.
+TEST(ReadConfiguration, DownloadPageIsAWebAddressOrTheLaunchersOwn)
+{
+    struct Case {
+        const char* value;
+        bool taken;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"", true, "https://adoptium.net"},
+        {"https://example.com/java", true, "https://example.com/java"},
+        {"http://intranet/java?os=win&arch=x86", true, "http://intranet/java?os=win&arch=x86"},
+        {"HTTPS://EXAMPLE.COM", true, "HTTPS://EXAMPLE.COM"},
+        {"https://", false, ""},
+        {"file:///C:/Windows/System32/calc.exe", false, ""},
+        {"C:\\Windows\\System32\\calc.exe", false, ""},
+        {"javascript:alert(1)", false, ""},
+        {"ftp://example.com/", false, ""},
+        {"example.com", false, ""},
+        {"https://example.com/a b", false, ""},
+        {"https://example.com/\t", false, ""},
+        {"xhttps://example.com", false, ""},
+    };
+    for (const Case& c : cases) {
+        FakePlatform platform;
+        platform.SetIni("Class Path", "Class Path", "app.jar");
+        platform.SetIni(kJre, "Main Class", "Main");
+        platform.SetIni(kJre, "Download Page", c.value);
+        Launcher launcher(platform);
+        launcher.messageOwner = platform.splashWindow;
+        EXPECT_EQ(ReadConfiguration(launcher), c.taken) << c.value;
+        if (c.taken) {
+            EXPECT_EQ(launcher.downloadPage, c.page);
+            EXPECT_TRUE(platform.messages.empty()) << c.value;
+        } else {
+            ASSERT_EQ(platform.messages.size(), 1u) << c.value;
+            EXPECT_EQ(platform.messages[0].text,
+                      std::string("The Download Page in the INI file is not an http:// or "
+                                  "https:// address: ") + c.value);
+            EXPECT_EQ(platform.messages[0].owner, platform.splashWindow);
+            EXPECT_EQ(platform.messages[0].style, 0x10u);
+        }
+    }
+}
+
 TEST(ReadConfiguration, MissingFileReadsAsEmpty)
 {
     FakePlatform platform;

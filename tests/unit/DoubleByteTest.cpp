@@ -11,6 +11,7 @@
 #include "jvm/VmHost.h"
 #include "launcher/Chars.h"
 #include "launcher/CommandLine.h"
+#include "ui/FitText.h"
 
 namespace {
 
@@ -60,6 +61,16 @@ TEST_F(DoubleByte, SplittingStepsOverWholeCharacters)
 TEST_F(DoubleByte, DotsAreReplacedOnlyAsWholeCharacters)
 {
     EXPECT_EQ(ReplaceChar("a." + kBackslashTrail + ".b", '.', '/'), "a/" + kBackslashTrail + "/b");
+}
+
+TEST_F(DoubleByte, AnEllipsisNeverCutsACharacter)
+{
+    // Every byte one unit wide: cut by bytes, the beginnings of 4 and of 2
+    // bytes would end inside a character.
+    const auto bytes = [](const std::string& text) { return static_cast<long>(text.size()); };
+    const std::string text = "a" + kLetterTrail + kBackslashTrail + "zzz";
+    EXPECT_EQ(FitWithEllipsis(text, 7, bytes), "a" + kLetterTrail + "...");
+    EXPECT_EQ(FitWithEllipsis(text, 5, bytes), "a...");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeStandardStreams.h"
 #include "launcher/ErrorReport.h"
 #include "launcher/Messages.h"
 #include "launcher/Platform.h"
@@ -66,10 +67,21 @@ public:
     std::set<std::string> folders;
     bool foldersCanBeMade = true;
     bool filesCanBeMade = true;
-    bool renamesWork = true;
+    // Files another process holds open, which a rename cannot replace (as
+    // on Windows).
+    std::set<std::string> inUse;
     std::map<std::string, std::uint64_t> modifiedTimes;
     std::uint64_t freeBytes = std::uint64_t(100) << 30;
     unsigned long processId = 4242;
+    // Paths the user does not own alone, with what is wrong with each.
+    std::map<std::string, std::string> notPrivate;
+    // Symbolic links planted in the file system: path -> target. A write
+    // that follows a link lands in its target. With linksComeBack, whoever
+    // planted them plants each again as soon as it is removed.
+    std::map<std::string, std::string> links;
+    bool linksComeBack = false;
+    // The clock, in seconds since 1970.
+    std::uint64_t now = 1800000000;
 
     // What the launcher did.
     std::vector<std::string> events;
@@ -80,9 +92,12 @@ public:
     std::string openedSplashImage;
     bool openedSplashShadow = false;
     std::string dialogMessage;
+    std::string dialogDownloadPage;
     int dialogShown = 0;
     std::map<std::string, std::string> appendedFiles;  // path -> everything appended
     std::string standardError;
+    // The flavour and the redirections, over the same files.
+    FakeStandardStreams streams;
 
     // A registration under the classic registry key, named after its version.
     InstalledRuntime& AddInstalled(const std::string& name, const std::string& home,
@@ -94,6 +109,7 @@ public:
                              : source;
         runtime.name = name;
         runtime.nameIsVersion = true;
+        runtime.classicKey = source.empty();
         runtime.hasHome = true;
         runtime.home = home;
         installed.push_back(runtime);
@@ -163,11 +179,20 @@ public:
     }
     bool AppendToFile(const std::string& path, const std::string& text) override
     {
-        appendedFiles[path] += text;
-        fileContents[path] += text;
+        auto link = links.find(path);
+        const std::string& target = link == links.end() ? path : link->second;
+        appendedFiles[target] += text;
+        fileContents[target] += text;
         return true;
     }
     void WriteStandardError(const std::string& text) override { standardError += text; }
+    StandardStreams& Streams() override
+    {
+        // This platform's, also in a copy of it.
+        streams.files = &fileContents;
+        streams.events = &events;
+        return streams;
+    }
     bool EnvironmentValue(const std::string& name, std::string& value) override
     {
         auto found = environment.find(name);
@@ -190,19 +215,17 @@ public:
     }
     std::string RuntimeLibraryMarker() const override { return "bin\\java.dll"; }
     ExecutableMachine LibraryMachine() const override { return machine; }
-    bool SameFolder(const std::string& a, const std::string& b) override
+    std::string FolderIdentity(const std::string& path) override
     {
         // As Windows compares file names: letter case does not count.
-        auto folded = [](std::string path) {
-            if (path.size() > 1 && path.back() == '\\')
-                path.pop_back();
-            for (char& c : path) {
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
-            }
-            return path;
-        };
-        return folded(a) == folded(b);
+        std::string folded = path;
+        if (folded.size() > 1 && folded.back() == '\\')
+            folded.pop_back();
+        for (char& c : folded) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+        return folded;
     }
     void UseLibraryFolder(const std::string& folder) override { libraryFolder = folder; }
     void* OpenLibrary(const std::string& path, std::string& error) override
@@ -238,11 +261,13 @@ public:
         openedSplashShadow = shadow;
         return std::make_unique<FakeSplash>(*this, splashHasWindow ? splashWindow : nullptr);
     }
-    JreDialogResult ShowJreNotFound(const std::string& message) override
+    JreDialogResult ShowJreNotFound(const std::string& message,
+                                    const std::string& downloadPage) override
     {
         events.push_back("dialog");
         ++dialogShown;
         dialogMessage = message;
+        dialogDownloadPage = downloadPage;
         return dialogResult;
     }
 
@@ -264,13 +289,21 @@ public:
             folders.insert(WithoutSeparator(path));
         return folders.count(WithoutSeparator(path)) != 0;
     }
-    bool CreateNewFile(const std::string& path) override
+    bool CreateNewFile(const std::string& path, const std::string& text) override
     {
         events.push_back("newfile " + path);
-        if (!filesCanBeMade || fileContents.count(path) != 0)
+        if (!filesCanBeMade || fileContents.count(path) != 0 || links.count(path) != 0)
             return false;
-        fileContents[path] = "";
+        fileContents[path] = text;
+        modifiedTimes.erase(path);
         return true;
+    }
+    bool IsPrivate(const std::string& path, std::string& doubt) override
+    {
+        auto found = notPrivate.find(WithoutSeparator(path));
+        if (found != notPrivate.end())
+            doubt = found->second;
+        return found == notPrivate.end();
     }
     bool ReadFileInPieces(const std::string& path, FilePieces& pieces) override
     {
@@ -289,15 +322,25 @@ public:
     {
         events.push_back("rename " + from + " " + to);
         auto found = fileContents.find(from);
-        if (!renamesWork || found == fileContents.end())
+        if (inUse.count(to) != 0 || found == fileContents.end())
             return false;
         fileContents[to] = found->second;
         fileContents.erase(from);
+        // A rename keeps the file's time; a link of the new name is replaced.
+        auto time = modifiedTimes.find(from);
+        if (time != modifiedTimes.end())
+            modifiedTimes[to] = time->second;
+        else
+            modifiedTimes.erase(to);
+        modifiedTimes.erase(from);
+        links.erase(to);
         return true;
     }
     bool RemoveFile(const std::string& path) override
     {
         events.push_back("remove " + path);
+        if (links.count(path) != 0)
+            return linksComeBack || links.erase(path) != 0;
         return fileContents.erase(path) != 0;
     }
     StringList ListFolder(const std::string& folder) override
@@ -330,4 +373,5 @@ public:
         return true;
     }
     unsigned long ProcessId() override { return processId; }
+    std::uint64_t CurrentTime() override { return now; }
 };

@@ -403,8 +403,6 @@ TEST(FindRegistryJre, OneHomeRegisteredTwiceIsOneCandidate)
         {"letter case and the trailing backslash do not count",
          {{"17", "C:\\Java\\JDK"}, {"17.0.9", "c:\\java\\jdk\\"}}, "any", "17.0.9",
          "C:\\Java\\JDK\\", "17.0.9"},
-        {"a registration out of range is not merged",
-         {{"17", "C:\\jdk"}, {"17.0.9", "C:\\jdk"}}, "17.0.5", "17.0.9", "C:\\jdk\\", "17"},
         {"as many components: the first registration's",
          {{"17.0.9", "C:\\jdk"}, {"17.0.8", "C:\\jdk"}}, "any", "", "C:\\jdk\\", "17.0.9"},
         // At the place of its first registration: a tie goes to it.
@@ -422,6 +420,153 @@ TEST(FindRegistryJre, OneHomeRegisteredTwiceIsOneCandidate)
         EXPECT_EQ(outcome.home, c.home) << c.what;
         EXPECT_EQ(Format(outcome.version), c.version) << c.what;
     }
+}
+
+// Oracle's Java 8 installer registers one home under "1.8" and under its
+// full version. The home is what its most specific registration says, and
+// the range is tested with that: a maximum below it excludes the home under
+// either key.
+TEST(FindRegistryJre, TheRangeIsTestedOnceWithTheHomesMostSpecificVersion)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> registrations;  // name, home
+        const char* minimum;
+        const char* maximum;
+        const char* home;  // empty: none
+        const char* version;
+    } cases[] = {
+        {"the short key first", {{"1.8", "C:\\jre8"}, {"1.8.0_391", "C:\\jre8"}}, "any",
+         "1.8.0_200", "", ""},
+        {"the full key first", {{"1.8.0_391", "C:\\jre8"}, {"1.8", "C:\\jre8"}}, "any",
+         "1.8.0_200", "", ""},
+        {"an older update elsewhere",
+         {{"1.8", "C:\\jre8"}, {"1.8.0_191", "C:\\jre8u191"}, {"1.8.0_391", "C:\\jre8"}}, "any",
+         "1.8.0_200", "C:\\jre8u191\\", "1.8.0.191"},
+        {"a minimum above the short key", {{"1.8", "C:\\jre8"}, {"1.8.0_391", "C:\\jre8"}},
+         "1.8.0_300", "any", "C:\\jre8\\", "1.8.0.391"},
+        {"within both bounds", {{"1.8", "C:\\jre8"}, {"1.8.0_391", "C:\\jre8"}}, "1.8",
+         "1.8.0_400", "C:\\jre8\\", "1.8.0.391"},
+        {"17 beside 17.0.9", {{"17", "C:\\jdk"}, {"17.0.9", "C:\\jdk"}}, "any", "17.0.5", "", ""},
+    };
+    for (const auto& c : cases) {
+        FakePlatform platform;
+        for (const auto& [name, home] : c.registrations) {
+            platform.AddInstalled(name, home);
+            AddLibrary(platform, home);
+        }
+        const Outcome outcome = Search(platform, c.minimum, c.maximum, "");
+        ASSERT_EQ(outcome.found, *c.home != '\0') << c.what;
+        if (outcome.found) {
+            EXPECT_EQ(outcome.home, c.home) << c.what;
+            EXPECT_EQ(Format(outcome.version), c.version) << c.what;
+        }
+    }
+    // The trace says which registration put the home out of range.
+    FakePlatform platform;
+    platform.AddInstalled("1.8", "C:\\jre8");
+    platform.AddInstalled("1.8.0_391", "C:\\jre8");
+    AddLibrary(platform, "C:\\jre8");
+    const std::vector<RuntimeVerdict> verdicts = Verdicts(platform, "any", "1.8.0_200");
+    ASSERT_EQ(verdicts.size(), 2u);
+    EXPECT_EQ(verdicts[0].verdict,
+              "out of range (version 1.8.0.391 of "
+              "HKLM\\Software\\JavaSoft\\Java Runtime Environment\\1.8.0_391)");
+    EXPECT_EQ(verdicts[1].verdict,
+              "duplicate of HKLM\\Software\\JavaSoft\\Java Runtime Environment\\1.8");
+}
+
+// A home whose registration names no version: its release file, the
+// release file of the JDK 8 whose jre folder it is, the number in its name,
+// in its folder's name or in the name of the folder above; else unknown.
+TEST(FindRegistryJre, VersionsOfHomesThatNoNameTells)
+{
+    const struct {
+        const char* what;
+        const char* javaHome;
+        std::vector<std::pair<std::string, std::string>> files;  // path, release text
+        const char* version;  // "unknown" when none
+        const char* origin;
+    } cases[] = {
+        {"its release file", "C:\\opt\\jdk", {{"C:\\opt\\jdk\\release", "21.0.2"}}, "21.0.2",
+         "release file"},
+        {"a JDK 8's jre folder", "C:\\opt\\jdk1.8.0_392\\jre",
+         {{"C:\\opt\\jdk1.8.0_392\\release", "1.8.0_392"}}, "1.8.0.392",
+         "release file of its JDK"},
+        {"a JDK 8's jre folder, upper case", "C:\\opt\\java8\\JRE\\",
+         {{"C:\\opt\\java8\\release", "1.8.0_392"}}, "1.8.0.392", "release file of its JDK"},
+        {"the folder above names it", "C:\\opt\\jdk1.8.0_392\\jre", {}, "1.8.0.392",
+         "folder name"},
+        {"only a jre folder has that file", "C:\\opt\\tools\\lib",
+         {{"C:\\opt\\tools\\release", "1.8.0_392"}}, "unknown", "none"},
+        {"its own name first", "C:\\Java17\\jdk-21", {}, "21", "name"},
+        {"nothing tells", "C:\\opt\\tools\\jdk", {}, "unknown", "none"},
+    };
+    for (const auto& c : cases) {
+        FakePlatform platform;
+        platform.environment["JAVA_HOME"] = c.javaHome;
+        AddLibrary(platform, c.javaHome);
+        for (const auto& [path, release] : c.files)
+            platform.fileContents[path] = "JAVA_VERSION=\"" + release + "\"\n";
+        const std::vector<RuntimeVerdict> verdicts = Verdicts(platform);
+        ASSERT_EQ(verdicts.size(), 1u) << c.what;
+        EXPECT_EQ(VersionText(verdicts[0].version, verdicts[0].versionKnown), c.version)
+            << c.what;
+        EXPECT_EQ(verdicts[0].versionOrigin, c.origin) << c.what;
+        EXPECT_EQ(verdicts[0].verdict, "candidate") << c.what;
+    }
+    // A registry key whose name is no version at all, the classic key's
+    // aside, goes the same way.
+    FakePlatform platform;
+    platform.AddInstalled("current", "C:\\Java\\jdk-21", "HKLM\\Software\\JavaSoft\\JDK\\current");
+    AddLibrary(platform, "C:\\Java\\jdk-21");
+    const std::vector<RuntimeVerdict> verdicts = Verdicts(platform);
+    ASSERT_EQ(verdicts.size(), 1u);
+    EXPECT_EQ(Format(verdicts[0].version), "21");
+    EXPECT_EQ(verdicts[0].versionOrigin, "folder name");
+}
+
+// With no preferred versions (one empty entry, as a configuration without
+// the key gives) a runtime whose version nothing tells is taken last, not
+// first; it counts only where no bound is set.
+TEST(FindRegistryJre, ARuntimeOfUnknownVersionComesAfterEveryKnownOne)
+{
+    FakePlatform platform;
+    AddJre(platform, "21.0.2", "C:\\Java\\jdk-21", "bin\\server\\jvm.dll",
+           "HKLM\\Software\\JavaSoft\\JDK\\21.0.2");
+    AddJre(platform, "25", "C:\\Java\\jdk-25", "bin\\server\\jvm.dll",
+           "HKLM\\Software\\JavaSoft\\JDK\\25");
+    platform.environment["JAVA_HOME"] = "C:\\opt\\tools\\jre";
+    AddLibrary(platform, "C:\\opt\\tools\\jre", "bin\\server\\jvm.dll");
+    const struct {
+        const char* minimum;
+        const char* maximum;
+        const char* preferred;
+        const char* home;
+    } cases[] = {
+        {"", "", ";", "C:\\Java\\jdk-25\\"},
+        {"", "", "", "C:\\Java\\jdk-25\\"},
+        {"any", "any", "next;;0", "C:\\Java\\jdk-25\\"},
+        {"any", "any", "21", "C:\\Java\\jdk-21\\"},
+        {"26", "", "", ""},
+        {"", "20", "", ""},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Search(platform, c.minimum, c.maximum, c.preferred);
+        const std::string what = std::string(c.minimum) + ".." + c.maximum + " " + c.preferred;
+        ASSERT_EQ(outcome.found, *c.home != '\0') << what;
+        if (outcome.found) {
+            EXPECT_EQ(outcome.home, c.home) << what;
+        }
+    }
+    // Alone, and with no bound, it is still the one.
+    platform.installed.clear();
+    EXPECT_EQ(Search(platform, "", "", ";").home, "C:\\opt\\tools\\jre\\");
+    EXPECT_FALSE(Search(platform, "1.8", "", ";").found);
+    // The trace names it for what it is.
+    const std::vector<RuntimeVerdict> verdicts = Verdicts(platform);
+    ASSERT_EQ(verdicts.size(), 1u);
+    EXPECT_FALSE(verdicts[0].versionKnown);
 }
 
 TEST(FindRegistryJre, ThousandsOfRegistrations)

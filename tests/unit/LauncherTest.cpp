@@ -200,8 +200,28 @@ TEST_F(RunSequenceTest, NoJreShowsTheDialogWithTheRequirement)
     EXPECT_EQ(platform.dialogMessage,
               "The Java Runtime Environment (JRE) was not found. Please download and install a "
               "JRE (version between 1.4 and 1.5) from:");
+    EXPECT_EQ(platform.dialogDownloadPage, "https://adoptium.net");
     EXPECT_TRUE(platform.messages.empty());
     EXPECT_EQ(EventIndex("write"), -1);
+}
+
+TEST_F(RunSequenceTest, TheDialogLinksToTheConfiguredDownloadPage)
+{
+    platform.SetIni(kJre, "Download Page", "https://example.com/java");
+    platform.dialogResult.endCode = 2;
+    EXPECT_EQ(RunLauncher(platform), -1);
+    EXPECT_EQ(platform.dialogShown, 1);
+    EXPECT_EQ(platform.dialogDownloadPage, "https://example.com/java");
+}
+
+TEST_F(RunSequenceTest, ARefusedDownloadPageEndsTheRunBeforeAnyRuntimeIsSought)
+{
+    platform.SetIni(kJre, "Download Page", "file:///C:/Windows/System32/calc.exe");
+    platform.files = {"C:\\App\\jre\\bin\\java.dll", "C:\\App\\jre\\bin\\client\\jvm.dll"};
+    EXPECT_EQ(RunLauncher(platform), -1);
+    EXPECT_EQ(platform.dialogShown, 0);
+    EXPECT_EQ(EventIndex("load"), -1);
+    ASSERT_EQ(platform.messages.size(), 1u);
 }
 
 TEST_F(RunSequenceTest, AFolderChosenInTheDialogIsUsedAndRemembered)
@@ -309,6 +329,8 @@ TEST_F(RunSequenceTest, TheTraceTellsEveryDecision)
         "config: [Java Runtime Environment] Preferred versions=\n"
         "config: [Java Runtime Environment] JRE Path=C:\\Gone\n"
         "config: [Java Runtime Environment] Startup Cache=\n"
+        "config: [Java Runtime Environment] Output File=\n"
+        "config: [Java Runtime Environment] Download Page=\n"
         "source: JRE Path C:\\Gone\\: no VM library\n"
         "source: beside the launcher: no bin\\java.dll in the launcher's folder or its jre\\\n"
         "source: installed runtimes (minimum version 1.6, preferred \"\")\n"

@@ -311,7 +311,7 @@ TEST(ChooseRuntimeSplash, TheLaunchersOwnSplashAndTheSwitchesWin)
         launcher.program.jarSplash = c.jarSplash;
         launcher.program.jar = "C:\\app.jar";
         launcher.program.bitmapSplash = c.bitmap;
-        launcher.program.noSplashSwitch = c.noSplash;
+        launcher.program.noSplash = c.noSplash;
         launcher.vmOptions = {"-Djava.class.path=C:\\app.jar", c.parameter};
         const SplashImage image = ChooseRuntimeSplash(launcher);
         EXPECT_EQ(image.file, c.file) << c.what;

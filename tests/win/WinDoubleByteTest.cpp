@@ -10,6 +10,7 @@
 #include "jre/JreSearch.h"
 #include "launcher/Configuration.h"
 #include "launcher/Launcher.h"
+#include "launcher/win/Registry.h"
 #include "launcher/win/WinPlatform.h"
 
 namespace {
@@ -67,6 +68,37 @@ TEST_F(WinDoubleByte, ARegistryHomeEndingInSuchACharacterGetsItsBackslash)
     // The trail byte is no separator: only the backslash after it is one.
     EXPECT_TRUE(platform.SameFolder(home, home + "\\"));
     EXPECT_FALSE(platform.SameFolder(home, home.substr(0, home.size() - 1)));
+}
+
+// A key name of 200 double-byte characters takes 400 bytes in this code
+// page, more than a name buffer of MAX_PATH: such a key is passed over,
+// and the keys listed after it are still found.
+TEST_F(WinDoubleByte, ASubkeyNameLongerThanTheBufferIsPassedOver)
+{
+    std::string longName = "1.6";
+    for (int i = 0; i < 200; ++i)
+        longName += "\x88\x9f";  // one character
+    const std::string names[] = {"1.6", longName, "1.7"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string& name = names[i];
+        const std::string home = folder.Path() + "jre-" + std::to_string(i);
+        folder.Write("jre-" + std::to_string(i) + "\\bin\\client\\jvm.dll");
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kJreKey) + "\\" + name).c_str(),
+                                  0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "JavaHome", 0, REG_SZ, reinterpret_cast<const BYTE*>(home.c_str()),
+                       static_cast<DWORD>(home.size() + 1));
+        RegCloseKey(key);
+    }
+    UniqueRegKey parent = OpenRegistryKey(HKEY_LOCAL_MACHINE, kJreKey);
+    EXPECT_EQ(ListSubkeys(parent.Get()), (StringList{"1.6", "1.7"}));
+
+    Launcher launcher(platform);
+    std::string found;
+    JavaVersion version;
+    ASSERT_TRUE(FindRegistryJre(launcher, found, version));
+    EXPECT_EQ(Format(version), "1.7");
 }
 
 }  // namespace

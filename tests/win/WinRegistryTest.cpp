@@ -348,6 +348,30 @@ TEST_F(WinRegistryTest, OneHomeUnderSeveralKeysIsOneRuntime)
     EXPECT_EQ(verdicts[1].verdict, "duplicate of HKLM\\Software\\JavaSoft\\JDK\\17");
 }
 
+// Oracle's Java 8 installer writes the classic key twice for one home:
+// "1.8" and the full version. The home is as new as the full version says,
+// so a maximum below it rules it out; an older update elsewhere is chosen.
+TEST_F(WinRegistryTest, TheJava8KeysOfOneHomeAreTestedWithItsFullVersion)
+{
+    const std::string current = AddJre("1.8.0_391");
+    SetValue("1.8", REG_SZ, Sz(current));
+    Launcher launcher(platform);
+    launcher.minVersion = BoundFromText("1.8", false);
+    launcher.maxVersion = BoundFromText("1.8.0_200", true);
+    std::string home;
+    JavaVersion version;
+    EXPECT_FALSE(FindRegistryJre(launcher, home, version)) << home;
+    const std::string older = AddJre("1.8.0_191");
+    ASSERT_TRUE(FindRegistryJre(launcher, home, version));
+    EXPECT_EQ(home, older);
+    EXPECT_EQ(Format(version), "1.8.0.191");
+    // Without a maximum the full version counts, not "1.8".
+    launcher.maxVersion = BoundFromText("any", true);
+    ASSERT_TRUE(FindRegistryJre(launcher, home, version));
+    EXPECT_EQ(home, current);
+    EXPECT_EQ(Format(version), "1.8.0.391");
+}
+
 // A vendor key with thousands of version subkeys: every one is listed and
 // passed over, and the one runtime there is found.
 TEST_F(WinRegistryTest, AVendorKeyWithThousandsOfSubkeys)

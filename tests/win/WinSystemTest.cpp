@@ -201,10 +201,14 @@ TEST(WinCacheFiles, NewFilesRenamesRemovalsAndListings)
     WinPlatform platform(GetModuleHandleA(nullptr));
     const std::string a = folder.Path() + "a.tmp";
     const std::string b = folder.Path() + "b.jsa";
-    ASSERT_TRUE(platform.CreateNewFile(a));
+    ASSERT_TRUE(platform.CreateNewFile(a, ""));
     EXPECT_EQ(TempFolder::Read(a), "");
-    EXPECT_FALSE(platform.CreateNewFile(a));  // exists: never taken over
-    EXPECT_FALSE(platform.CreateNewFile(folder.Path() + "missing\\a.tmp"));
+    EXPECT_FALSE(platform.CreateNewFile(a, "x"));  // exists: never taken over
+    EXPECT_EQ(TempFolder::Read(a), "");
+    EXPECT_FALSE(platform.CreateNewFile(folder.Path() + "missing\\a.tmp", ""));
+    ASSERT_TRUE(platform.CreateNewFile(folder.Path() + "record", "key 1\n"));
+    EXPECT_EQ(TempFolder::Read(folder.Path() + "record"), "key 1\n");
+    ASSERT_TRUE(platform.RemoveFile(folder.Path() + "record"));
 
     folder.Write("a.tmp", "new");
     folder.Write("b.jsa", "old");
@@ -290,6 +294,23 @@ TEST(WinCacheFiles, FileStatusFreeSpaceAndProcess)
     EXPECT_FALSE(platform.FreeSpace(folder.Path() + "missing\\", bytes));
 
     EXPECT_EQ(platform.ProcessId(), GetCurrentProcessId());
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const std::uint64_t ticks = (std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    EXPECT_LE(platform.CurrentTime() - (ticks / 10000000u - 11644473600u), 2u);
+}
+
+TEST(WinCacheFiles, WhatTheUserMadeIsPrivate)
+{
+    TempFolder folder;
+    WinPlatform platform(GetModuleHandleA(nullptr));
+    const std::string file = folder.Write("a.jsa", "x");
+    std::string doubt;
+    EXPECT_TRUE(platform.IsPrivate(folder.Path(), doubt)) << doubt;
+    EXPECT_TRUE(platform.IsPrivate(file, doubt)) << doubt;
+    doubt.clear();
+    EXPECT_FALSE(platform.IsPrivate(folder.Path() + "missing", doubt));
+    EXPECT_EQ(doubt, folder.Path() + "missing cannot be examined");
 }
 
 }  // namespace

@@ -14,14 +14,36 @@
 //   uidriver settext HWND ID TEXT              sets the text of child ID
 //   uidriver focus HWND                        the focused control of its thread
 //   uidriver run --cmdline-hex HEX [--app PATH] [--cwd DIR] [--timeout SEC]
+//                [--no-std-handles null|invalid] [--utf8]
 //                                              starts a program, prints its
-//                                              process id, then its exit code
+//                                              process id, then its exit code;
+//                                              its standard output and error
+//                                              are this program's standard
+//                                              error, its input none, unless
+//                                              it is to have no console and
+//                                              null or invalid standard handles;
+//                                              with --utf8 the command line's
+//                                              bytes are UTF-8, for a program
+//                                              that runs in that code page
+//                                              (any character, not only this
+//                                              program's code page's)
 //   uidriver kill PID                          ends a process
-//   uidriver metrics                           the display's resolution (DPI)
-//                                              and full-screen client area
+//   uidriver metrics                           the display's resolution (DPI),
+//                                              full-screen client area and the
+//                                              base units of the launcher
+//                                              dialog's font
 //   uidriver regdelete KEY...                  removes registry keys (HKLM\... or
 //                                              HKCU\...) with their subkeys, in
 //                                              this program's registry view
+//   uidriver foreground                        the foreground window
+//   uidriver activate HWND                     makes it the foreground window
+//   uidriver suspend PID | resume PID          stops or resumes every thread of a
+//                                              process
+//   uidriver pipe NAME HEX [--timeout SEC]     connects to a named pipe, writes
+//                                              the bytes, then prints what comes
+//                                              back (up to 16 bytes, as hex)
+//                                              until the other end closes or the
+//                                              time is up
 //
 // Filters: --class C, --title T (exact caption), --pid P (Windows process id),
 // --exe NAME (file name of the owning process's image, case-insensitive).
@@ -29,6 +51,7 @@
 // that a button that opens another modal window does not block the driver.
 // Exit code: 0 done, 1 not found or timed out, 2 bad usage.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -334,9 +357,13 @@ struct Options {
     Filter filter;
     double timeout = 10.0;
     bool input = false;
+    bool utf8 = false;
     std::string commandLine;
     std::string application;
     std::string directory;
+    // "null" or "invalid": the started program gets no console and these
+    // standard handles.
+    std::string noStdHandles;
     std::vector<std::string> positional;
 };
 
@@ -364,10 +391,16 @@ bool ParseOptions(int argc, char** argv, int first, Options& options)
             options.application = argv[++i];
         } else if (arg == "--cwd" && hasValue) {
             options.directory = argv[++i];
+        } else if (arg == "--no-std-handles" && hasValue) {
+            options.noStdHandles = argv[++i];
+            if (options.noStdHandles != "null" && options.noStdHandles != "invalid")
+                return false;
         } else if (arg == "--all") {
             options.filter.includeHidden = true;
         } else if (arg == "--input") {
             options.input = true;
+        } else if (arg == "--utf8") {
+            options.utf8 = true;
         } else if (arg.compare(0, 2, "--") == 0) {
             return false;
         } else {
@@ -495,11 +528,47 @@ int Start(const Options& options)
     startup.hStdInput = nullptr;
     startup.hStdOutput = GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD flags = 0;
+    if (!options.noStdHandles.empty()) {
+        // As a program started from a shortcut or a service may be: nothing
+        // to write to, not even a console.
+        const HANDLE none = options.noStdHandles == "null" ? nullptr : INVALID_HANDLE_VALUE;
+        startup.hStdInput = startup.hStdOutput = startup.hStdError = none;
+        flags = DETACHED_PROCESS;
+    }
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(options.application.empty() ? nullptr : options.application.c_str(),
-                        commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        options.directory.empty() ? nullptr : options.directory.c_str(),
-                        &startup, &process))
+    BOOL started = FALSE;
+    if (options.utf8) {
+        // The same start through the wide function: the command line
+        // decoded as UTF-8, the paths from this program's code page.
+        auto wide = [](UINT codePage, const std::string& text) {
+            const int length = MultiByteToWideChar(codePage, 0, text.data(),
+                                                   static_cast<int>(text.size()), nullptr, 0);
+            std::wstring result(static_cast<size_t>(length), L'\0');
+            MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &result[0],
+                                length);
+            return result;
+        };
+        std::wstring command = wide(CP_UTF8, options.commandLine);
+        const std::wstring application = wide(CP_ACP, options.application);
+        const std::wstring directory = wide(CP_ACP, options.directory);
+        STARTUPINFOW wideStartup = {};
+        wideStartup.cb = sizeof wideStartup;
+        wideStartup.dwFlags = startup.dwFlags;
+        wideStartup.hStdInput = startup.hStdInput;
+        wideStartup.hStdOutput = startup.hStdOutput;
+        wideStartup.hStdError = startup.hStdError;
+        started = CreateProcessW(application.empty() ? nullptr : application.c_str(), &command[0],
+                                 nullptr, nullptr, TRUE, flags, nullptr,
+                                 directory.empty() ? nullptr : directory.c_str(), &wideStartup,
+                                 &process);
+    } else {
+        started = CreateProcessA(options.application.empty() ? nullptr : options.application.c_str(),
+                                 commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                 options.directory.empty() ? nullptr : options.directory.c_str(),
+                                 &startup, &process);
+    }
+    if (!started)
         return Fail("CreateProcess failed with " + std::to_string(GetLastError()));
     CloseHandle(process.hThread);
     Print("{\"pid\":" + Number(process.dwProcessId) + "}");
@@ -534,14 +603,56 @@ int Kill(const std::string& pid)
 
 // What the splash's placement and the dialog's scaling depend on, as a
 // program in this Wine session sees it.
+INT_PTR CALLBACK NoDialogProcedure(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
+// The dialog base units of a dialog in the launcher's template font ("MS
+// Shell Dlg", 8 points, DS_SHELLFONT), as the dialog manager works them out
+// from the font that name gives on this display: the size one would expect
+// of the launcher's dialog, whatever fonts are installed. 0 when no dialog
+// can be made.
+POINT DialogBaseUnits()
+{
+    // A DLGTEMPLATEEX without controls: version, signature, help id,
+    // extended style, style, count, x, y, cx, cy, no menu, default class,
+    // no title, then the font.
+    std::vector<WORD> words = {1, 0xFFFF, 0, 0, 0, 0};
+    const DWORD style = WS_POPUP | DS_SETFONT | DS_FIXEDSYS;
+    words.push_back(LOWORD(style));
+    words.push_back(HIWORD(style));
+    for (WORD w : {0, 0, 0, 100, 100, 0, 0, 0})
+        words.push_back(w);
+    words.push_back(8);    // points
+    words.push_back(400);  // weight
+    words.push_back(0x0100);  // not italic, DEFAULT_CHARSET
+    for (const char* c = "MS Shell Dlg"; *c; ++c)
+        words.push_back(static_cast<WORD>(*c));
+    words.push_back(0);
+    POINT units = {0, 0};
+    const HWND dialog = CreateDialogIndirectParamA(
+        GetModuleHandleA(nullptr), reinterpret_cast<const DLGTEMPLATE*>(words.data()), nullptr,
+        NoDialogProcedure, 0);
+    if (dialog) {
+        RECT rect = {0, 0, 4, 8};
+        MapDialogRect(dialog, &rect);
+        units = {rect.right, rect.bottom};
+        DestroyWindow(dialog);
+    }
+    return units;
+}
+
 int Metrics()
 {
     const HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
+    const POINT units = DialogBaseUnits();
     Print("{\"dpi\":" + Number(dpi) +
           ",\"fullScreen\":{\"width\":" + Number(GetSystemMetrics(SM_CXFULLSCREEN)) +
-          ",\"height\":" + Number(GetSystemMetrics(SM_CYFULLSCREEN)) + "}}");
+          ",\"height\":" + Number(GetSystemMetrics(SM_CYFULLSCREEN)) + "}" +
+          ",\"dialogUnits\":{\"x\":" + Number(units.x) + ",\"y\":" + Number(units.y) + "}}");
     return 0;
 }
 
@@ -567,6 +678,95 @@ int RegDelete(const std::vector<std::string>& keys)
     return 0;
 }
 
+// Every thread of the process, suspended or resumed: a hung process, as
+// far as anything that talks to it can tell.
+int SuspendProcess(const std::string& pid, bool suspend)
+{
+    const DWORD process = static_cast<DWORD>(std::strtoul(pid.c_str(), nullptr, 0));
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return Fail("no thread snapshot");
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    int threads = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != process)
+            continue;
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (!thread)
+            continue;
+        if ((suspend ? SuspendThread(thread) : ResumeThread(thread)) != static_cast<DWORD>(-1))
+            ++threads;
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    if (threads == 0)
+        return Fail("no thread of that process");
+    Print("{\"threads\":" + Number(threads) + "}");
+    return 0;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+// Writes bytes to a named pipe as a client, then reads the answer: what a
+// process of the same user could send a listening launcher.
+int PipeExchange(const std::string& name, const std::string& hex, double timeout)
+{
+    std::string bytes;
+    if (!FromHex(hex, bytes))
+        return Usage("bad hex");
+    HANDLE pipe = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE)
+        return Fail("CreateFile failed with " + std::to_string(GetLastError()));
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    auto wait = [&](OVERLAPPED& overlapped, BOOL started, DWORD& done) {
+        if (!started && GetLastError() != ERROR_IO_PENDING)
+            return false;
+        if (WaitForSingleObject(event, static_cast<DWORD>(timeout * 1000.0)) != WAIT_OBJECT_0) {
+            CancelIoEx(pipe, &overlapped);
+            GetOverlappedResult(pipe, &overlapped, &done, TRUE);
+            return false;
+        }
+        return GetOverlappedResult(pipe, &overlapped, &done, FALSE) != FALSE;
+    };
+    OVERLAPPED overlapped = {};
+    overlapped.hEvent = event;
+    DWORD written = 0;
+    const bool wrote =
+        wait(overlapped, WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr,
+                                   &overlapped),
+             written);
+    std::string answer;
+    bool closed = false;
+    while (wrote && answer.size() < 16) {
+        char buffer[16];
+        OVERLAPPED reading = {};
+        reading.hEvent = event;
+        DWORD read = 0;
+        if (!wait(reading, ReadFile(pipe, buffer, sizeof buffer, nullptr, &reading), read) ||
+            read == 0) {
+            closed = GetLastError() == ERROR_BROKEN_PIPE;
+            break;
+        }
+        answer.append(buffer, read);
+    }
+    CloseHandle(event);
+    CloseHandle(pipe);
+    Print("{\"written\":" + std::string(wrote ? "true" : "false") + ",\"answer\":\"" +
+          Hex(answer) + "\",\"closed\":" + (closed ? "true" : "false") + "}");
+    return 0;
+}
+
 int Run(int argc, char** argv)
 {
     if (argc < 2)
@@ -588,6 +788,17 @@ int Run(int argc, char** argv)
         return Metrics();
     if (command == "regdelete")
         return RegDelete(options.positional);
+    if (command == "foreground") {
+        HWND window = GetForegroundWindow();
+        if (!window)
+            return Fail("no foreground window");
+        Print(Describe(window));
+        return 0;
+    }
+    if ((command == "suspend" || command == "resume") && !options.positional.empty())
+        return SuspendProcess(options.positional[0], command == "suspend");
+    if (command == "pipe" && options.positional.size() >= 2)
+        return PipeExchange(options.positional[0], options.positional[1], options.timeout);
 
     HWND top = Window(options, 0);
     if (!top)
@@ -608,6 +819,11 @@ int Run(int argc, char** argv)
     }
     if (command == "close") {
         PostMessageA(top, WM_CLOSE, 0, 0);
+        Print("{\"ok\":true}");
+        return 0;
+    }
+    if (command == "activate") {
+        SetForegroundWindow(top);
         Print("{\"ok\":true}");
         return 0;
     }

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "DialogDriver.h"
 #include "LinkColorsTest.h"
+#include "launcher/Messages.h"
 #include "launcher/win/WinPlatform.h"
 #include "resource.h"
+#include "ui/FitText.h"
+#include "ui/HyperLink.h"
 #include "ui/JreNotFoundDialog.h"
 
 // The link on the real dialog. Opening is recorded instead of handed to the
@@ -20,7 +24,9 @@
 namespace {
 
 const char* const kCaption = "JRE Not Found";
-const char* const kTarget = "https://www.java.com/en/download/manual.jsp";
+// The launcher's own download page, as the dialog gets it without a
+// configured one.
+const char* const kTarget = Messages::kJreDownloadAddress;
 
 std::vector<std::string> opened;
 bool openSucceeds = true;
@@ -49,7 +55,7 @@ protected:
     // there are the dialog's.
     void WithLink(const std::function<void(HWND dialog, HWND link)>& drive)
     {
-        JreNotFoundDialog dialog("message", platform, NoPick, RecordOpen);
+        JreNotFoundDialog dialog("message", kTarget, platform, NoPick, RecordOpen);
         const DWORD dialogThread = GetCurrentThreadId();
         bool found = false;
         RunModal(
@@ -227,36 +233,81 @@ TEST_F(HyperLinkTest, ToolTipCoversTheTextOnly)
     });
 }
 
-// Run at 96 and at 144 DPI (ui_win_tests_144dpi). The address is wider
-// than the control and wraps to lines below it that the control does not
-// show: the link is the text that shows. Its underline spans the link's
-// rectangle, the rectangle lies inside the control, and the focus rectangle
-// outlines it.
+// Where the link must be, worked out from the font the control is drawn
+// with (an underlined copy has the same widths): its text on one line from
+// the top left, ending in "..." when the control is narrower than the whole
+// text, cut to the control. shown is the text that fits.
+RECT ExpectedLink(HWND link, HFONT font, const std::string& text, std::string& shown)
+{
+    RECT client = {};
+    GetClientRect(link, &client);
+    const HDC dc = GetDC(link);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    const auto width = [dc](const std::string& t) {
+        SIZE size = {};
+        GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &size);
+        return static_cast<long>(size.cx);
+    };
+    shown = FitWithEllipsis(text, client.right, width);
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(link, dc);
+    return {0, 0, std::min(size.cx, client.right), std::min(size.cy, client.bottom)};
+}
+
+// The link's tool in its tooltip: its rectangle and text.
+TOOLINFOA LinkTool(HWND tip, char (&text)[1024])
+{
+    TOOLINFOA tool = {};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.lpszText = text;
+    SendMessageA(tip, TTM_ENUMTOOLSA, 0, reinterpret_cast<LPARAM>(&tool));
+    return tool;
+}
+
+// The link's rectangle is the text as drawn: the underline spans it, so the
+// link-coloured pixels reach from its left to its right edge and lie inside.
+void ExpectDrawnAcross(HWND link, const RECT& area)
+{
+    int w = 0, h = 0;
+    const auto pixels = PrintClient(link, w, h);
+    const RECT text = Bounds(w, h, [&](int i) { return pixels[i] == RGB(0, 0, 255); });
+    EXPECT_EQ(text.left, area.left);
+    EXPECT_EQ(text.right, area.right);
+    EXPECT_GE(text.top, area.top);
+    EXPECT_LE(text.bottom, area.bottom);
+}
+
+// Run at 96 and at 144 DPI (ui_win_tests_144dpi). The address is drawn on
+// one line, shortened with "..." where the control is narrower; the link's
+// rectangle is that text as the control's font draws it, whatever the font
+// is and wherever it would have wrapped the address. The focus rectangle
+// outlines it. The launcher's own address fits the control whole at 96 DPI.
 TEST_F(HyperLinkTest, LinkRectangleIsTheTextAsShown)
 {
     WithLink([](HWND dialog, HWND link) {
         const HWND tip = LinkToolTip(dialog, link);
         ASSERT_NE(tip, nullptr);
-        TOOLINFOA tool = {};
-        tool.cbSize = TTTOOLINFOA_V2_SIZE;
-        ASSERT_TRUE(SendMessageA(tip, TTM_ENUMTOOLSA, 0, reinterpret_cast<LPARAM>(&tool)));
-        const RECT area = tool.rect;
+        char text[1024] = {};
+        const RECT area = LinkTool(tip, text).rect;
+        EXPECT_STREQ(text, kTarget);
 
-        RECT client = {}, inside = {};
-        GetClientRect(link, &client);
-        IntersectRect(&inside, &area, &client);
-        EXPECT_TRUE(EqualRect(&inside, &area))
-            << "link " << area.right << "x" << area.bottom << ", control " << client.right
-            << "x" << client.bottom;
+        const auto font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+        std::string shown;
+        const RECT expected = ExpectedLink(link, font, kTarget, shown);
+        EXPECT_TRUE(EqualRect(&area, &expected))
+            << "link " << area.left << "," << area.top << "," << area.right << "," << area.bottom
+            << ", expected " << expected.right << "x" << expected.bottom << " for \"" << shown
+            << "\"";
+        ExpectDrawnAcross(link, area);
+        const char* dpi = std::getenv("LAUNCHER_EXPECT_DPI");
+        if (!dpi || std::atoi(dpi) == 96) {
+            EXPECT_EQ(shown, kTarget) << "the address does not fit the control";
+        }
 
         int w = 0, h = 0;
         const auto plain = PrintClient(link, w, h);
-        const RECT text = Bounds(w, h, [&](int i) { return plain[i] == RGB(0, 0, 255); });
-        EXPECT_EQ(text.left, area.left);
-        EXPECT_EQ(text.right, area.right);
-        EXPECT_GE(text.top, area.top);
-        EXPECT_LE(text.bottom, area.bottom);
-
         SetFocus(link);
         ASSERT_EQ(GetFocus(), link);
         const auto focused = PrintClient(link, w, h);
@@ -268,6 +319,75 @@ TEST_F(HyperLinkTest, LinkRectangleIsTheTextAsShown)
         EXPECT_NEAR(outline.right, area.right, 1);
         EXPECT_NEAR(outline.bottom, area.bottom, 1);
     });
+}
+
+// The same with fonts and sizes set on purpose, so that the result cannot
+// hang on the fonts that happen to be installed: a control one line high
+// (as the dialog's) under a parent that reports the font. An address after
+// a blank would wrap there, and only the words before the blank would show.
+TEST_F(HyperLinkTest, OneLineInAnyFontAndSize)
+{
+    struct Text {
+        const char* text;
+        int width;  // of the control, in pixels
+    };
+    const Text texts[] = {
+        {"https://adoptium.net", 400},
+        {"Get Java: https://www.java.com/en/download/manual.jsp", 150},
+        {"https://example.com/java?os=windows&arch=x86", 120},
+    };
+    const char* const faces[] = {"MS Shell Dlg", "Times New Roman", "Courier New"};
+    const int heights[] = {9, 13, 17, 24};
+    for (const char* face : faces) {
+        for (const int height : heights) {
+            const HFONT font = CreateFontA(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                           DEFAULT_CHARSET, 0, 0, 0, 0, face);
+            ASSERT_NE(font, nullptr);
+            for (const Text& t : texts) {
+                SCOPED_TRACE(std::string(face) + " " + std::to_string(height) + "px: " + t.text);
+                // The parent is a static too: it reports the font it is given.
+                const HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 600, 100,
+                                                    nullptr, nullptr, GetModuleHandleA(nullptr),
+                                                    nullptr);
+                ASSERT_NE(parent, nullptr);
+                SendMessageA(parent, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+                TEXTMETRICA metrics = {};
+                {
+                    const HDC dc = GetDC(parent);
+                    const HGDIOBJ previous = SelectObject(dc, font);
+                    GetTextMetricsA(dc, &metrics);
+                    SelectObject(dc, previous);
+                    ReleaseDC(parent, dc);
+                }
+                const HWND control = CreateWindowExA(
+                    0, "Static", t.text, WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, t.width,
+                    metrics.tmHeight, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+                ASSERT_NE(control, nullptr);
+                {
+                    HyperLink link(RecordOpen);
+                    ASSERT_TRUE(link.Attach(control));
+                    const HWND tip = LinkToolTip(parent, control);
+                    ASSERT_NE(tip, nullptr);
+                    char text[1024] = {};
+                    const RECT area = LinkTool(tip, text).rect;
+                    EXPECT_STREQ(text, t.text);
+                    std::string shown;
+                    const RECT expected = ExpectedLink(control, font, t.text, shown);
+                    EXPECT_TRUE(EqualRect(&area, &expected))
+                        << "link right " << area.right << ", expected " << expected.right
+                        << " for \"" << shown << "\"";
+                    ExpectDrawnAcross(control, area);
+                    // The shortened text opens the whole address.
+                    SendMessageA(control, WM_CHAR, VK_SPACE, 0);
+                    ASSERT_EQ(opened.size(), 1u);
+                    EXPECT_EQ(opened[0], t.text);
+                    opened.clear();
+                    DestroyWindow(parent);
+                }
+            }
+            DeleteObject(font);
+        }
+    }
 }
 
 TEST_F(HyperLinkTest, DisabledLinkIsGrey)

@@ -20,6 +20,8 @@ namespace {
 
 const char* const kCaption = "JRE Not Found";
 const char* const kMessage = "This application requires a Java Runtime Environment 1.8.0";
+// A page of the application's own (the dialog shows whatever it is given).
+const char* const kDownloadPage = "https://downloads.example.com/java?os=windows&arch=x86";
 
 // Answers of the scripted picker: a folder, or an empty optional-like marker
 // for a cancelled browse.
@@ -47,6 +49,14 @@ bool ScriptedPicker(HWND owner, std::string& folder)
 bool NoOpen(const std::string&)
 {
     return false;
+}
+
+std::vector<std::string> linkOpens;
+
+bool RecordLinkOpen(const std::string& target)
+{
+    linkOpens.push_back(target);
+    return true;
 }
 
 class JreNotFoundDialogTest : public testing::Test {
@@ -86,12 +96,12 @@ TEST_F(JreNotFoundDialogTest, ControlsAreThoseOfTheTemplate)
         {IDC_BROWSE, "Button", "Browse...", WS_TABSTOP | BS_PUSHBUTTON},
         {IDC_MESSAGE, "Static", kMessage, WS_GROUP | SS_LEFT},
         // The link gets SS_NOTIFY when it is attached.
-        {IDC_DOWNLOAD_LINK, "Static", "https://www.java.com/en/download/manual.jsp", WS_GROUP | SS_LEFT | SS_NOTIFY},
+        {IDC_DOWNLOAD_LINK, "Static", kDownloadPage, WS_GROUP | SS_LEFT | SS_NOTIFY},
         {IDC_ERROR_ICON, "Static", "", SS_ICON},
         {IDC_BROWSE_HINT, "Static", "If you have a JRE installed you can browse for it bellow:",
          WS_GROUP | SS_LEFT},
     };
-    JreNotFoundDialog dialog(kMessage, platform, ScriptedPicker, NoOpen);
+    JreNotFoundDialog dialog(kMessage, kDownloadPage, platform, ScriptedPicker, NoOpen);
     bool found = false;
     const int code = RunModal(
         kCaption, [&] { return dialog.ShowModal(nullptr); },
@@ -158,11 +168,15 @@ public:
             text.push_back(static_cast<char>(c));
         return text;
     }
-    void AlignDword(const BYTE* base)
+    // Skips to the next DWORD boundary; false when a byte skipped is not 0.
+    bool AlignDword(const BYTE* base)
     {
+        bool zeros = true;
         while ((p_ - base) % 4 != 0)
-            ++p_;
+            zeros = *p_++ == 0 && zeros;
+        return zeros;
     }
+    std::size_t Offset(const BYTE* base) const { return static_cast<std::size_t>(p_ - base); }
 
 private:
     template <typename T>
@@ -230,7 +244,7 @@ TEST_F(JreNotFoundDialogTest, TemplateInTheResources)
     };
     for (int i = 0; i < count && i < 10; ++i) {
         const Item& item = items[i];
-        in.AlignDword(base);
+        EXPECT_TRUE(in.AlignDword(base)) << i;  // padding
         EXPECT_EQ(in.Dword(), 0u) << i;  // help id
         EXPECT_EQ(in.Dword(), 0u) << i;  // extended style
         EXPECT_EQ(in.Dword(), item.style) << i;
@@ -243,6 +257,8 @@ TEST_F(JreNotFoundDialogTest, TemplateInTheResources)
         EXPECT_EQ(in.SzOrOrd(), item.text) << i;
         EXPECT_EQ(in.Word(), 0) << i;  // no creation data
     }
+    // Nothing after the last control: the template is these bytes exactly.
+    EXPECT_EQ(in.Offset(base), SizeofResource(nullptr, found));
 }
 
 // The places the template gives the dialog and its controls, in dialog
@@ -298,7 +314,7 @@ TEST_F(JreNotFoundDialogTest, LaidOutInDialogUnitsOfItsFont)
 
     const TemplateLayout layout = ReadTemplateLayout();
     ASSERT_EQ(layout.controls.size(), 10u);
-    JreNotFoundDialog dialog(kMessage, platform, ScriptedPicker, NoOpen);
+    JreNotFoundDialog dialog(kMessage, kDownloadPage, platform, ScriptedPicker, NoOpen);
     bool found = false;
     RunModal(
         kCaption, [&] { return dialog.ShowModal(nullptr); },
@@ -339,7 +355,7 @@ TEST_F(JreNotFoundDialogTest, LaidOutInDialogUnitsOfItsFont)
 
 TEST_F(JreNotFoundDialogTest, CentresOnTheWorkAreaWithoutAnOwner)
 {
-    JreNotFoundDialog dialog(kMessage, platform, ScriptedPicker, NoOpen);
+    JreNotFoundDialog dialog(kMessage, kDownloadPage, platform, ScriptedPicker, NoOpen);
     RunModal(
         kCaption, [&] { return dialog.ShowModal(nullptr); },
         [&](HWND window) {
@@ -369,7 +385,7 @@ TEST_F(JreNotFoundDialogTest, CentresOnAVisibleOwnerAndStaysOnTheScreen)
                                            c.owner.bottom - c.owner.top, nullptr, nullptr,
                                            GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(owner, nullptr);
-        JreNotFoundDialog dialog(kMessage, platform, ScriptedPicker, NoOpen);
+        JreNotFoundDialog dialog(kMessage, kDownloadPage, platform, ScriptedPicker, NoOpen);
         RunModal(
             kCaption, [&] { return dialog.ShowModal(owner); },
             [&](HWND window) {
@@ -399,7 +415,7 @@ TEST_F(JreNotFoundDialogTest, CancelEscapeAndCloseEndWithCancel)
         },
     };
     for (const auto& end : endings) {
-        JreNotFoundDialog dialog(kMessage, platform, ScriptedPicker, NoOpen);
+        JreNotFoundDialog dialog(kMessage, kDownloadPage, platform, ScriptedPicker, NoOpen);
         bool ended = false;
         const int code = RunModal(
             kCaption, [&] { return dialog.ShowModal(nullptr); },
@@ -422,7 +438,7 @@ TEST_F(JreNotFoundDialogTest, BrowseEnablesOkExactlyWhileTheFolderHoldsAVmLibrar
     answers = {{true, good.Path()},  {true, empty.Path()}, {false, ""},
                {true, hotspot.Path()}, {false, ""}};
 
-    JreNotFoundDialog dialog(kMessage, platform, ScriptedPicker, NoOpen);
+    JreNotFoundDialog dialog(kMessage, kDownloadPage, platform, ScriptedPicker, NoOpen);
     const int code = RunModal(
         kCaption, [&] { return dialog.ShowModal(nullptr); },
         [&](HWND window) {
@@ -486,7 +502,7 @@ TEST_F(JreNotFoundDialogTest, AFolderWhoseOnlyLibraryIsOfTheOtherMachineKeepsOkD
     CopyInto(mixed, "jvm.dll", "bin\\server\\jvm.dll");
     answers = {{true, other.Path()}, {true, mixed.Path()}};
 
-    JreNotFoundDialog dialog(kMessage, platform, ScriptedPicker, NoOpen);
+    JreNotFoundDialog dialog(kMessage, kDownloadPage, platform, ScriptedPicker, NoOpen);
     const int code = RunModal(
         kCaption, [&] { return dialog.ShowModal(nullptr); },
         [&](HWND window) {
@@ -505,7 +521,7 @@ TEST_F(JreNotFoundDialogTest, CancelAfterABrowseKeepsWhatTheBrowseLeft)
 {
     TempFolder empty;
     answers = {{true, empty.Path()}};
-    JreNotFoundDialog dialog(kMessage, platform, ScriptedPicker, NoOpen);
+    JreNotFoundDialog dialog(kMessage, kDownloadPage, platform, ScriptedPicker, NoOpen);
     const int code = RunModal(
         kCaption, [&] { return dialog.ShowModal(nullptr); },
         [&](HWND window) {
@@ -520,7 +536,7 @@ TEST_F(JreNotFoundDialogTest, CancelAfterABrowseKeepsWhatTheBrowseLeft)
 TEST_F(JreNotFoundDialogTest, DriveRootGetsNoSecondBackslash)
 {
     answers = {{true, "Z:\\"}};
-    JreNotFoundDialog dialog(kMessage, platform, ScriptedPicker, NoOpen);
+    JreNotFoundDialog dialog(kMessage, kDownloadPage, platform, ScriptedPicker, NoOpen);
     RunModal(
         kCaption, [&] { return dialog.ShowModal(nullptr); },
         [&](HWND window) {
@@ -530,11 +546,22 @@ TEST_F(JreNotFoundDialogTest, DriveRootGetsNoSecondBackslash)
     EXPECT_EQ(dialog.GetJreFolder(), "Z:\\");
 }
 
+TEST_F(JreNotFoundDialogTest, TheLinkOpensTheGivenPageWhole)
+{
+    linkOpens.clear();
+    JreNotFoundDialog dialog(kMessage, kDownloadPage, platform, ScriptedPicker, RecordLinkOpen);
+    RunModal(
+        kCaption, [&] { return dialog.ShowModal(nullptr); },
+        [&](HWND window) { SendDlgItemMessageA(window, IDC_DOWNLOAD_LINK, WM_CHAR, VK_SPACE, 0); });
+    ASSERT_EQ(linkOpens.size(), 1u);
+    EXPECT_EQ(linkOpens[0], kDownloadPage);
+}
+
 // The real shell browser opens over the dialog with the requested title.
 // Wine captions it "Browse for Folder" and shows the title as a text inside.
 TEST_F(JreNotFoundDialogTest, BrowseOpensTheShellFolderBrowser)
 {
-    JreNotFoundDialog dialog(kMessage, platform, BrowseForJreFolder, NoOpen);
+    JreNotFoundDialog dialog(kMessage, kDownloadPage, platform, BrowseForJreFolder, NoOpen);
     const DWORD threadId = GetCurrentThreadId();
     bool browserSeen = false;
     bool titleSeen = false;
@@ -573,7 +600,7 @@ TEST_F(JreNotFoundDialogTest, DoubleByteNameEndingInABackslashByte)
     ASSERT_EQ(GetACP(), 932u) << "this case needs the Japanese code page (LANG=ja_JP.UTF-8)";
     const std::string folder = "C:\\Java\\\x95\x5c";  // the last character is one kanji
     answers = {{true, folder}};
-    JreNotFoundDialog dialog(kMessage, platform, ScriptedPicker, NoOpen);
+    JreNotFoundDialog dialog(kMessage, kDownloadPage, platform, ScriptedPicker, NoOpen);
     RunModal(
         kCaption, [&] { return dialog.ShowModal(nullptr); },
         [&](HWND window) {
