@@ -126,9 +126,21 @@ void RefusalWatch::Capture(LauncherHelper& helper)
     std::string folder;
     if (!platform.UserCacheFolder(folder) || !platform.CreateFolder(folder))
         return;
+    // The runtime opens the file by name and follows what it finds there:
+    // only in a folder nobody else can change, and only a file made anew.
+    std::string doubt;
+    if (!platform.IsPrivate(folder, doubt)) {
+        launcher_.trace.Line("launch: the runtime's refusal is not kept: " + doubt);
+        return;
+    }
     const std::string path =
         folder + "java-launcher-" + std::to_string(platform.ProcessId()) + ".txt";
     platform.RemoveFile(path);
+    if (!platform.CreateNewFile(path, "")) {
+        launcher_.trace.Line("launch: the runtime's refusal is not kept: " + path +
+                             " cannot be made anew");
+        return;
+    }
 
     // System.setErr(new PrintStream(path, <the encoding of file names>)),
     // keeping the stream it replaces. Any step that fails: no capture.

@@ -849,6 +849,38 @@ TEST_F(ProgramRun, ARefusalShowsTheRuntimesWordsUnderTheProgramsName)
     }
 }
 
+TEST_F(ProgramRun, TheRuntimesWordsAreKeptOnlyWhereNobodyElseCanRedirectThem)
+{
+    // The runtime opens the capture by name: in a folder another user can
+    // change, or over a link planted at its name (again after removal), the
+    // refusal is still shown, without the runtime's words, and nothing is
+    // written through the link.
+    const std::string folder = "C:\\Users\\user\\AppData\\Local";
+    const std::string capture = folder + "\\java-launcher-4242.txt";
+    for (const bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "a link planted" : "a folder of another user");
+        platform = FakePlatform();
+        Start("fields", "instance");
+        fakejvm::Settings settings;
+        settings.mainKind = "instance";
+        settings.refusal = "Error: the runtime's words";
+        fakejvm::Reset(settings);
+        platform.SetIni("Java Runtime Environment", "Main Class", "com.example.Abstract");
+        if (planted) {
+            platform.links[capture] = "C:\\Windows\\important.dat";
+            platform.linksComeBack = true;
+        } else {
+            platform.notPrivate[folder] = folder + " belongs to another user";
+        }
+        RunLauncher(platform);
+        ASSERT_GE(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0].text, "Could not start the main class com/example/Abstract.\n");
+        EXPECT_FALSE(Has("vm seterr " + capture));
+        EXPECT_EQ(platform.fileContents.count("C:\\Windows\\important.dat"), 0u);
+        EXPECT_LT(IndexOf("vm exit 1"), IndexOf("refused run ends -1"));
+    }
+}
+
 TEST_F(ProgramRun, AModuleThatCannotBeResolvedEndsTheCreation)
 {
     Configure("abort", true);
