@@ -436,15 +436,17 @@ class RuntimeSplashTest(ProgramTestCase):
 
     def test_no_runtime_splash(self):
         truncated = self.path("app", "truncated.png")
-        data = image(self.path("whole.png"), 200, 100)
+        whole = self.path("whole.png")
+        data = image(whole, 200, 100)
         with open(truncated, "wb") as f:
             f.write(data[:60])
+        # -nosplash names an image that would be shown without it. (The
+        # Linux build draws no bitmap of its own, so "Splash Screen" does not
+        # stand in the runtime's way here; the Windows tests cover that.)
         cases = [
             ("a missing image", {"parameters": "-splash:%s" % self.path("app", "missing.png")}, ()),
             ("a truncated image", {"parameters": "-splash:" + truncated}, ()),
-            ("the launcher's own splash configured", {"parameters": "-splash:" + truncated,
-                                                      "splash": "splash.bmp"}, ()),
-            ("-nosplash", {"parameters": "-splash:" + truncated}, ("-nosplash",)),
+            ("-nosplash", {"parameters": "-splash:" + whole}, ("-nosplash",)),
         ]
         for what, config, arguments in cases:
             with self.subTest(what):
@@ -456,11 +458,15 @@ class RealApplicationsTest(ProgramTestCase):
     """Debian's jEdit and pdfsam, end to end: their first window seen."""
 
     def run_until_window(self, name, arguments=()):
-        # Once more on a new display when the program could not reach this
-        # one: on a loaded machine Xvfb now and then refuses a connection.
+        # Once more on a new display when the program or the runtime's splash
+        # could not reach this one: on a loaded machine Xvfb now and then
+        # refuses a connection.
         for attempt in range(2):
+            if os.path.exists(self.trace):
+                os.remove(self.trace)
             window, output = self.start_until_window(name, arguments)
-            if window or X_REFUSED not in output:
+            splash_refused = any("(no display?)" in line for line in self.traced())
+            if not splash_refused and (window or X_REFUSED not in output):
                 break
         self.assertIsNotNone(window, "no window %r; the launcher wrote: %s" % (name, output[-2000:]))
         return output
