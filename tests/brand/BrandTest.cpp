@@ -123,8 +123,9 @@ TEST(Brand, TheSubsystemSwitchesBackAndForth)
         // is right for each.
         ASSERT_EQ(asConsole.size(), back.size());
         for (size_t i = 0; i < back.size(); ++i) {
-            if (asConsole[i] != back[i])
+            if (asConsole[i] != back[i]) {
                 EXPECT_TRUE((i >= field && i < field + 2) || (i >= checksum && i < checksum + 4)) << i;
+            }
         }
         for (const Bytes* file : {&asConsole, &back})
             EXPECT_EQ(PeChecksum(*file, checksum), ByteView(*file, "").U32(checksum));
