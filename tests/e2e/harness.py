@@ -421,13 +421,22 @@ class Launch:
             args += ["--cwd", cwd if is_windows_path(cwd) else windows_path(cwd)]
         if no_std_handles:
             args += ["--no-std-handles", no_std_handles]
-        self._out = open(self.out_path, "wb")
-        self._err = open(self.err_path, "wb")
-        self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self._out,
-                                     stderr=self._err, env=self.env, start_new_session=True)
         self.pid = None
         self.exit_code = None
-        self._wait_for_pid()
+        # Wine's CreateProcess now and then fails with ERROR_INTERNAL_ERROR
+        # (1359) on a busy machine, before anything of the launcher ran:
+        # that start is made once more.
+        for attempt in range(2):
+            self._out = open(self.out_path, "wb")
+            self._err = open(self.err_path, "wb")
+            self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self._out,
+                                         stderr=self._err, env=self.env, start_new_session=True)
+            try:
+                self._wait_for_pid()
+                return
+            except HarnessError as error:
+                if attempt == 1 or "CreateProcess failed with 1359" not in str(error):
+                    raise
 
     def _answers(self):
         with open(self.out_path, "rb") as f:
