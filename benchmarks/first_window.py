@@ -33,15 +33,15 @@ launcher), jEdit (apt-get install jedit), Xvfb and xdotool.
 """
 import argparse
 import os
-import random
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "linux"))
+from harness import Xvfb  # noqa: E402
 BUILD = os.path.join(ROOT, "build", "linux-release")
 WORK = os.path.join(BUILD, "bench-window")
 JVM_ROOT = "/usr/lib/jvm"
@@ -73,63 +73,15 @@ def default_runtimes():
     return homes + newer[-1:]
 
 
-def display_taken(number):
-    """True when display number is held: its lock file, its socket file, or
-    a server answering on its abstract socket."""
-    if (os.path.exists("/tmp/.X%d-lock" % number) or
-            os.path.exists("/tmp/.X11-unix/X%d" % number)):
-        return True
-    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    try:
-        probe.connect("\0/tmp/.X11-unix/X%d" % number)
-        return True
-    except OSError:
-        return False
-    finally:
-        probe.close()
-
-
-class Display:
-    """An Xvfb of the script's own, on a number well above those -displayfd
-    hands out: on a shared machine other sessions' servers may hold a low
-    number's abstract socket after their lock files are gone. The server a
-    client reaches is checked to be this one by a screen size of its own."""
-
-    def __init__(self):
-        for _ in range(20):
-            number = random.randrange(200, 1000)
-            if display_taken(number):
-                continue
-            size = "%dx1024" % (1280 + random.randrange(1, 64))
-            name = ":%d" % number
-            log = open(os.path.join(WORK, "xvfb.log"), "ab")
-            proc = subprocess.Popen(["Xvfb", name, "-screen", "0", size + "x24", "-nolisten", "tcp"],
-                                    stdout=log, stderr=log, start_new_session=True)
-            log.close()
-            end = time.monotonic() + 60
-            while proc.poll() is None and time.monotonic() < end and not display_taken(number):
-                time.sleep(0.05)
-            done = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
-                                  env=dict(os.environ, DISPLAY=name), timeout=60)
-            if proc.poll() is None and done.stdout.decode().split() == size.split("x"):
-                self.proc, self.name = proc, name
-                return
-            proc.terminate()
-            proc.wait(timeout=30)
-        raise RuntimeError("no free X display number found")
+class Display(Xvfb):
+    """The tests' own Xvfb (a display number no other session holds, checked
+    by a screen size of its own), looked at for jEdit's window."""
 
     def window(self):
         try:
-            done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", TITLE],
-                                  env=dict(os.environ, DISPLAY=self.name), capture_output=True,
-                                  timeout=30)
+            return self.visible_windows(TITLE)[:1]
         except subprocess.TimeoutExpired:
             return []
-        return done.stdout.split()[:1]
-
-    def close(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=30)
 
 
 def launcher_app(name, home, cache):
@@ -243,7 +195,7 @@ def main():
             home_name = os.path.basename(home.rstrip("/"))
             cache_home = os.path.join(WORK, "cache-" + home_name)
             shutil.rmtree(cache_home, ignore_errors=True)
-            env = dict(os.environ, DISPLAY=display.name, HOME=os.path.join(WORK, "home"),
+            env = dict(os.environ, DISPLAY=display.display, HOME=os.path.join(WORK, "home"),
                        XDG_CACHE_HOME=cache_home)
             env.pop("LAUNCHER_TRACE", None)
             commands = {
@@ -284,7 +236,7 @@ def main():
                       (way, median * 1000, low * 1000, high * 1000, median / base, paired))
         print("\nload average after: %.2f %.2f %.2f" % os.getloadavg())
     finally:
-        display.close()
+        display.stop()
 
 
 if __name__ == "__main__":

@@ -253,13 +253,7 @@ Object* FindOrMakeClass(const std::string& name)
 
 std::string Hex(const std::vector<unsigned char>& bytes)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
+    return fakejvm::Hex(std::string(bytes.begin(), bytes.end()));
 }
 
 // --- JNIEnv -----------------------------------------------------------------
@@ -1362,6 +1356,17 @@ void SetMainHook(MainHook hook)
 void SetFileWriter(FileWriter writer)
 {
     g_fileWriter = writer ? writer : &AppendToFile;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
 }
 
 std::vector<std::string> Events()

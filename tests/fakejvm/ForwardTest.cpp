@@ -31,24 +31,13 @@ std::vector<std::string> EventsStartingWith(const std::string& prefix)
     return found;
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
 // The events a call of the method records for one start.
 std::vector<std::string> ForwardEvents(const ForwardedStart& start)
 {
     std::vector<std::string> events = {"forward com/example/Main open"};
     for (const std::string& argument : start.arguments)
-        events.push_back("forwardarg " + Hex(argument));
-    events.push_back("forwardcwd " + Hex(start.workingDirectory));
+        events.push_back("forwardarg " + fakejvm::Hex(argument));
+    events.push_back("forwardcwd " + fakejvm::Hex(start.workingDirectory));
     return events;
 }
 

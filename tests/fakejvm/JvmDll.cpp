@@ -185,17 +185,6 @@ void WriteToHandle(HANDLE handle, const std::string& text)
         WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
 // What main writes and reads, as FAKEJVM_PRINT and FAKEJVM_STDIN ask.
 void MainStreams()
 {
@@ -220,7 +209,7 @@ void MainStreams()
         char buffer[4096];
         for (int got; (got = g_ioRead(buffer, sizeof buffer)) > 0;)
             input.append(buffer, static_cast<std::size_t>(got));
-        AppendToRecord("stdin " + Hex(input));
+        AppendToRecord("stdin " + fakejvm::Hex(input));
     }
 }
 
