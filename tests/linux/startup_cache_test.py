@@ -287,8 +287,7 @@ class Troubles(StartupCacheTestCase):
         self.assert_clean(result)
         self.assert_did(result, "cache: skipped: cannot create " + self.folder + "/")
 
-    def test_a_cache_folder_that_cannot_be_written(self):
-        os.makedirs(self.folder)
+    def make_folder_read_only(self):
         if os.geteuid() == 0:
             # Root writes in any folder its modes forbid: a read-only mount.
             if not self.mount(["--bind", self.folder, self.folder]) or subprocess.run(
@@ -298,6 +297,10 @@ class Troubles(StartupCacheTestCase):
         else:
             os.chmod(self.folder, 0o555)
             self.addCleanup(os.chmod, self.folder, 0o755)
+
+    def test_a_cache_folder_that_cannot_be_written(self):
+        os.makedirs(self.folder)
+        self.make_folder_read_only()
         self.configure_cache()
         result = self.launch_cached()
         self.assert_clean(result)
@@ -406,14 +409,7 @@ class Troubles(StartupCacheTestCase):
         result = self.launch_cached(wait=False)
         self.assert_clean(result)
         self.assert_did(result, "cache: recorded ")
-        if os.geteuid() == 0:
-            if not self.mount(["--bind", self.folder, self.folder]) or subprocess.run(
-                    ["mount", "-o", "remount,bind,ro", self.folder], stdout=subprocess.DEVNULL,
-                    stderr=subprocess.DEVNULL, timeout=TIMEOUT).returncode != 0:
-                self.skipTest("root cannot mount a read-only folder here")
-        else:
-            os.chmod(self.folder, 0o555)
-            self.addCleanup(os.chmod, self.folder, 0o755)
+        self.make_folder_read_only()
         self.assertIn("cache: builder: failed to make ", "\n".join(self.wait_for_builder()))
         self.assertEqual(self.archives(), [])
         # The next run cannot record there: it launches without the cache.
