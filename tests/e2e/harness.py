@@ -87,6 +87,11 @@ RUNTIME_KEYS = ["Software\\JavaSoft", "Software\\Eclipse Adoptium", "Software\\E
 
 DEFAULT_TIMEOUT = 60.0
 
+# What Wine prints when its own start of a program failed with its internal
+# error (1359), seen now and then on a busy machine: the program never ran,
+# so starting it again is safe even for a command such as "press".
+WINE_COULD_NOT_START = b"ShellExecuteEx failed: Internal error"
+
 
 def windows_path(path):
     """The Windows form of a Unix path: the Unix root is drive Z:."""
@@ -162,7 +167,16 @@ class Session:
     # -- Running Wine commands ------------------------------------------
 
     def wine(self, args, timeout=DEFAULT_TIMEOUT, env=None, cwd=None):
-        """Runs "wine args..." to its end; returns (status, stdout, stderr)."""
+        """Runs "wine args..." to its end; returns (status, stdout, stderr).
+        A start that Wine itself failed, before the program ran, is made
+        again (see WINE_COULD_NOT_START)."""
+        for attempt in range(3):
+            status, out, err = self._wine_once(args, timeout, env, cwd)
+            if status == 0 or WINE_COULD_NOT_START not in out + err:
+                break
+        return status, out, err
+
+    def _wine_once(self, args, timeout, env, cwd):
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             proc = subprocess.Popen(["wine"] + list(args), stdin=subprocess.DEVNULL,
                                     stdout=out, stderr=err, env=env or self.env,
@@ -424,8 +438,8 @@ class Launch:
         self.pid = None
         self.exit_code = None
         # Wine's CreateProcess now and then fails with ERROR_INTERNAL_ERROR
-        # (1359) on a busy machine, before anything of the launcher ran:
-        # that start is made once more.
+        # (1359) on a busy machine, before anything of the launcher ran, or
+        # before the driver itself ran: that start is made once more.
         for attempt in range(2):
             self._out = open(self.out_path, "wb")
             self._err = open(self.err_path, "wb")
@@ -435,7 +449,8 @@ class Launch:
                 self._wait_for_pid()
                 return
             except HarnessError as error:
-                if attempt == 1 or "CreateProcess failed with 1359" not in str(error):
+                if attempt == 1 or not ("CreateProcess failed with 1359" in str(error)
+                                        or "Wine could not start" in str(error)):
                     raise
 
     def _answers(self):
@@ -448,6 +463,11 @@ class Launch:
     def _wait_for_pid(self):
         end = time.monotonic() + self.timeout
         while time.monotonic() < end:
+            if self.proc.poll() is not None:
+                with open(self.out_path, "rb") as f:
+                    if WINE_COULD_NOT_START in f.read():
+                        self.close()
+                        raise HarnessError("Wine could not start the driver")
             for answer in self._answers():
                 if "pid" in answer:
                     self.pid = answer["pid"]
