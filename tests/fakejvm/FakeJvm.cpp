@@ -1,5 +1,7 @@
 #include "FakeJvm.h"
 
+#include "HexBytes.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
@@ -249,11 +251,6 @@ Object* FindOrMakeClass(const std::string& name)
             return object.get();
     }
     return NewHeapObject(Object::Class, name);
-}
-
-std::string Hex(const std::vector<unsigned char>& bytes)
-{
-    return fakejvm::Hex(std::string(bytes.begin(), bytes.end()));
 }
 
 // --- JNIEnv -----------------------------------------------------------------
@@ -749,8 +746,11 @@ void RecordArray(const char* kind, Object* array)
         Misuse("CallStaticVoidMethod without an argument array");
         return;
     }
-    for (Object* element : array->elements)
-        Record(std::string(kind) + (element ? " " + Hex(element->bytes) : std::string(" null")));
+    for (Object* element : array->elements) {
+        Record(std::string(kind) + (element ? " " + testsupport::HexBytes(element->bytes.data(),
+                                                                          element->bytes.size())
+                                            : std::string(" null")));
+    }
 }
 
 // The end of the process through System.exit, as a real VM ends it: the
@@ -805,7 +805,7 @@ void CallForward(Object* owner, Method* method, jobject arguments, jobject folde
     if (!text || text->kind != Object::String)
         Misuse("CallStaticVoidMethod without a working directory string");
     else
-        Record("forwardcwd " + Hex(text->bytes));
+        Record("forwardcwd " + testsupport::HexBytes(text->bytes.data(), text->bytes.size()));
     if (Fails("forwardthrow"))
         Throw("java/lang/IllegalArgumentException");
 }
@@ -1356,17 +1356,6 @@ void SetMainHook(MainHook hook)
 void SetFileWriter(FileWriter writer)
 {
     g_fileWriter = writer ? writer : &AppendToFile;
-}
-
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
 }
 
 std::vector<std::string> Events()

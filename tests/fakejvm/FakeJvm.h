@@ -132,9 +132,6 @@ struct Counts {
 };
 Counts CurrentCounts();
 
-// Bytes in lower-case hex, as the events write strings and arguments.
-std::string Hex(const std::string& bytes);
-
 // The invocation entry points, as the VM library exports them.
 jint JNICALL CreateJavaVM(JavaVM** vm, void** env, void* args);
 jint JNICALL GetDefaultJavaVMInitArgs(void* args);

@@ -12,6 +12,7 @@
 #include "FakeInstanceChannel.h"
 #include "FakeJvm.h"
 #include "FakePlatform.h"
+#include "HexBytes.h"
 #include "jvm/ForwardTo.h"
 #include "launcher/Launcher.h"
 #include "launcher/SingleInstance.h"
@@ -36,8 +37,8 @@ std::vector<std::string> ForwardEvents(const ForwardedStart& start)
 {
     std::vector<std::string> events = {"forward com/example/Main open"};
     for (const std::string& argument : start.arguments)
-        events.push_back("forwardarg " + fakejvm::Hex(argument));
-    events.push_back("forwardcwd " + fakejvm::Hex(start.workingDirectory));
+        events.push_back("forwardarg " + testsupport::HexBytes(argument));
+    events.push_back("forwardcwd " + testsupport::HexBytes(start.workingDirectory));
     return events;
 }
 

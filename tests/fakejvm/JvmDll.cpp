@@ -85,6 +85,7 @@
 #include <vector>
 
 #include "FakeJvm.h"
+#include "HexBytes.h"
 
 #ifdef FAKEJVM_NEEDS_RUNTIME
 extern "C" __declspec(dllimport) int FakeJvmRuntimeVersion(void);
@@ -209,7 +210,7 @@ void MainStreams()
         char buffer[4096];
         for (int got; (got = g_ioRead(buffer, sizeof buffer)) > 0;)
             input.append(buffer, static_cast<std::size_t>(got));
-        AppendToRecord("stdin " + fakejvm::Hex(input));
+        AppendToRecord("stdin " + testsupport::HexBytes(input));
     }
 }
 

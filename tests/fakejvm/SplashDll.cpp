@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "HexBytes.h"
+
 namespace {
 
 std::string RecordPath()
@@ -77,13 +79,7 @@ __declspec(dllexport) int SplashLoadFile(const char* fileName)
 
 __declspec(dllexport) int SplashLoadMemory(void* data, int size)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string head;
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    for (int i = 0; i < size && i < 8; ++i) {
-        head += digits[bytes[i] >> 4];
-        head += digits[bytes[i] & 15];
-    }
+    const std::string head = testsupport::HexBytes(data, static_cast<std::size_t>(size < 0 ? 0 : size < 8 ? size : 8));
     Record("splash memory " + std::to_string(size) + " " + head);
     return 1;
 }

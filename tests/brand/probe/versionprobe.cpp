@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "HexBytes.h"
+
 namespace {
 
 const char* const kStringNames[] = {
@@ -29,18 +31,6 @@ const char* const kStringNames[] = {
     "InternalName", "LegalCopyright",  "LegalTrademarks",  "OriginalFilename",
     "PrivateBuild", "ProductName",     "ProductVersion",   "SpecialBuild",
 };
-
-std::string Hex(const void* data, size_t size)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        out += digits[p[i] >> 4];
-        out += digits[p[i] & 15];
-    }
-    return out;
-}
 
 std::string Dotted(DWORD high, DWORD low)
 {
@@ -85,7 +75,7 @@ std::string ResourceHex(HMODULE module, int id, LPCSTR type)
     if (!found)
         return "null";
     HGLOBAL loaded = LoadResource(module, found);
-    return "\"" + Hex(LockResource(loaded), SizeofResource(module, found)) + "\"";
+    return "\"" + testsupport::HexBytes(LockResource(loaded), SizeofResource(module, found)) + "\"";
 }
 
 }  // namespace
@@ -120,7 +110,7 @@ int main(int argc, char** argv)
                 const std::string path = "\\StringFileInfo\\" + std::string(key) + "\\" + name;
                 char* value = nullptr;
                 if (VerQueryValueA(data.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) && value) {
-                    json += std::string(first ? "" : ",") + "\"" + name + "\":\"" + Hex(value, strlen(value)) + "\"";
+                    json += std::string(first ? "" : ",") + "\"" + name + "\":\"" + testsupport::HexBytes(value, strlen(value)) + "\"";
                     first = false;
                 }
             }

@@ -62,6 +62,8 @@
 #include <string>
 #include <vector>
 
+#include "HexBytes.h"
+
 namespace {
 
 // ---- JSON output -------------------------------------------------------
@@ -706,17 +708,6 @@ int SuspendProcess(const std::string& pid, bool suspend)
     return 0;
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
 // Writes bytes to a named pipe as a client, then reads the answer: what a
 // process of the same user could send a listening launcher.
 int PipeExchange(const std::string& name, const std::string& hex, double timeout)
@@ -763,7 +754,7 @@ int PipeExchange(const std::string& name, const std::string& hex, double timeout
     CloseHandle(event);
     CloseHandle(pipe);
     Print("{\"written\":" + std::string(wrote ? "true" : "false") + ",\"answer\":\"" +
-          Hex(answer) + "\",\"closed\":" + (closed ? "true" : "false") + "}");
+          testsupport::HexBytes(answer) + "\",\"closed\":" + (closed ? "true" : "false") + "}");
     return 0;
 }
 
