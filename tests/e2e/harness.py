@@ -142,6 +142,10 @@ class HarnessError(AssertionError):
     pass
 
 
+class WineCouldNotStart(HarnessError):
+    """Wine failed a start with its internal error before the program ran."""
+
+
 class Session:
     """The Wine session and the build's programs, read from the environment;
     session_dir names another session of the build tree instead."""
@@ -448,9 +452,8 @@ class Launch:
             try:
                 self._wait_for_pid()
                 return
-            except HarnessError as error:
-                if attempt == 1 or not ("CreateProcess failed with 1359" in str(error)
-                                        or "Wine could not start" in str(error)):
+            except WineCouldNotStart:
+                if attempt == 1:
                     raise
 
     def _answers(self):
@@ -467,14 +470,17 @@ class Launch:
                 with open(self.out_path, "rb") as f:
                     if WINE_COULD_NOT_START in f.read():
                         self.close()
-                        raise HarnessError("Wine could not start the driver")
+                        raise WineCouldNotStart("Wine could not start the driver")
             for answer in self._answers():
                 if "pid" in answer:
                     self.pid = answer["pid"]
                     return
                 if "error" in answer:
                     self.close()
-                    raise HarnessError("the launcher did not start: %s" % answer["error"])
+                    message = "the launcher did not start: %s" % answer["error"]
+                    if "CreateProcess failed with 1359" in answer["error"]:
+                        raise WineCouldNotStart(message)
+                    raise HarnessError(message)
             if self.proc.poll() is not None and not self._answers():
                 break
             time.sleep(0.05)
