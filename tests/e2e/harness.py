@@ -456,21 +456,22 @@ class Launch:
                 if attempt == 1:
                     raise
 
-    def _answers(self):
+    def _output(self):
         with open(self.out_path, "rb") as f:
-            text = f.read().decode("utf-8", "replace")
+            return f.read()
+
+    def _answers(self):
         # The driver may be writing a line just now: only whole lines count.
-        lines = text.split("\n")[:-1]
-        return [json.loads(line) for line in lines if line.strip()]
+        # Its answers are JSON objects; a line of Wine's own is passed over.
+        lines = self._output().decode("utf-8", "replace").split("\n")[:-1]
+        return [json.loads(line) for line in lines if line.startswith("{")]
 
     def _wait_for_pid(self):
         end = time.monotonic() + self.timeout
         while time.monotonic() < end:
-            if self.proc.poll() is not None:
-                with open(self.out_path, "rb") as f:
-                    if WINE_COULD_NOT_START in f.read():
-                        self.close()
-                        raise WineCouldNotStart("Wine could not start the driver")
+            if WINE_COULD_NOT_START in self._output():
+                self.close()
+                raise WineCouldNotStart("Wine could not start the driver")
             for answer in self._answers():
                 if "pid" in answer:
                     self.pid = answer["pid"]
