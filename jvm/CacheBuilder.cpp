@@ -93,9 +93,12 @@ public:
             return 1;
         }
         platform_.RemoveFile(place_.Failed());
-        Trace("created " + archive + " (" + std::to_string(info.size) + " bytes in " +
-              std::to_string(platform_.CurrentTime() - started) + " s)");
+        const std::string took = std::to_string(platform_.CurrentTime() - started);
         RemoveStaleArchives(launcher_, place_);
+        // The builder's line is its last word: whoever reads the trace
+        // knows from it that the builder has finished, tidying included.
+        Trace("created " + archive + " (" + std::to_string(info.size) + " bytes in " + took +
+              " s)");
         return 0;
     }
 

@@ -564,7 +564,7 @@ class Growth(StartupCacheTestCase):
         self.configure_cache()
         result = self.launch_cached()
         self.assert_clean(result)
-        self.assert_did(result, "cache: builder: created ", "cache: removed %s (its runtime is gone)" % gone)
+        self.assert_did(result, "cache: removed %s (its runtime is gone)" % gone, "cache: builder: created ")
         self.assert_only_the_archive()
 
         unused = self.archive()
@@ -577,7 +577,7 @@ class Growth(StartupCacheTestCase):
         self.configure_cache(parameters="-Xss2m")
         result = self.launch_cached()
         self.assert_clean(result)
-        self.assert_did(result, "cache: builder: created ", "cache: removed %s (unused for 31 days)" % unused)
+        self.assert_did(result, "cache: removed %s (unused for 31 days)" % unused, "cache: builder: created ")
         self.assert_only_the_archive()
 
 

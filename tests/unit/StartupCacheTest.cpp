@@ -664,6 +664,11 @@ TEST_F(StartupCacheTest, ArchivesOfGoneRuntimesOrUnusedForAMonthAreRemoved)
     EXPECT_NE(TraceText().find("cache: removed " + archives[1] + " (unused for 31 days)\n"),
               std::string::npos)
         << TraceText();
+    // The builder's own line comes last: a reader of the trace waits for
+    // it and must find the tidying done by then.
+    const std::string trace = TraceText();
+    EXPECT_GT(trace.rfind("cache: builder: created "), trace.rfind("cache: removed "))
+        << trace;
     EXPECT_EQ(platform.fileContents.count(Archive()), 1u);
 }
 
