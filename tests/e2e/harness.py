@@ -91,6 +91,8 @@ DEFAULT_TIMEOUT = 60.0
 # error (1359), seen now and then on a busy machine: the program never ran,
 # so starting it again is safe even for a command such as "press".
 WINE_COULD_NOT_START = b"ShellExecuteEx failed: Internal error"
+# How many times such a start is made in all.
+WINE_START_ATTEMPTS = 3
 
 
 def windows_path(path):
@@ -174,7 +176,7 @@ class Session:
         """Runs "wine args..." to its end; returns (status, stdout, stderr).
         A start that Wine itself failed, before the program ran, is made
         again (see WINE_COULD_NOT_START)."""
-        for attempt in range(3):
+        for attempt in range(WINE_START_ATTEMPTS):
             status, out, err = self._wine_once(args, timeout, env, cwd)
             if status == 0 or WINE_COULD_NOT_START not in out + err:
                 break
@@ -443,8 +445,8 @@ class Launch:
         self.exit_code = None
         # Wine's CreateProcess now and then fails with ERROR_INTERNAL_ERROR
         # (1359) on a busy machine, before anything of the launcher ran, or
-        # before the driver itself ran: that start is made once more.
-        for attempt in range(2):
+        # before the driver itself ran: that start is made again.
+        for attempt in range(WINE_START_ATTEMPTS):
             self._out = open(self.out_path, "wb")
             self._err = open(self.err_path, "wb")
             self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self._out,
@@ -453,7 +455,7 @@ class Launch:
                 self._wait_for_pid()
                 return
             except WineCouldNotStart:
-                if attempt == 1:
+                if attempt == WINE_START_ATTEMPTS - 1:
                     raise
 
     def _output(self):
